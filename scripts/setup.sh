@@ -3,12 +3,21 @@
 # Safe to run again: apt-get runs only when a package is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+# The x86 build's tests run under 32-bit Wine: wine32 comes from the i386
+# architecture, which a fresh amd64 machine does not have yet.
+if ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
+  echo "setup: adding the i386 architecture"
+  $SUDO dpkg --add-architecture i386
+  $SUDO apt-get update -qq
+fi
 
 PACKAGES=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   cmake ninja-build googletest
-  wine wine64 xvfb xauth imagemagick
+  wine wine64 wine32:i386 xvfb xauth imagemagick
   liblnk-utils fonts-noto-cjk locales zip unzip
 )
 missing=()
@@ -17,14 +26,15 @@ for p in "${PACKAGES[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # Wine takes its ANSI code page from the locale: ja_JP.UTF-8 gives 932.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+# (The list is read whole first: grep -q leaving a pipe early would fail
+# the pipeline under pipefail and regenerate the locale every time.)
+locales=$(locale -a 2>/dev/null || true)
+if ! grep -qi '^ja_JP\.utf-\?8$' <<<"$locales"; then
   grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen >/dev/null
 fi

@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# ctest's emulator: runs one Windows test program under wine64 on the build
-# folder's private Xvfb, with the build folder's private WINEPREFIX.
+# ctest's emulator: runs one Windows program under Wine on the build folder's
+# private Xvfb, with the build folder's private WINEPREFIX. The build decides
+# which Wine: the x64 build runs under wine64 in a 64-bit prefix (64-bit
+# Windows, which runs 32-bit programs as well), the x86 build under 32-bit
+# Wine in a 32-bit prefix (32-bit Windows).
 #   wine-run.sh BUILD_DIR PROGRAM.exe [ARGS...]
 set -u
 build=$1; shift
 . "$(dirname "$0")/display.sh"
 zarn_display_up "$build" || exit 1
+arch=$(cat "$build/zarn-arch.txt" 2>/dev/null)   # written by CMake
+[ -n "$arch" ] || arch=$(basename "$build")
 export WINEPREFIX="$build/wineprefix"
+if [ "$arch" = x86 ]; then
+  export WINEARCH=win32
+  wine=/usr/lib/wine/wine
+else
+  export WINEARCH=win64
+  wine=/usr/lib/wine/wine64
+fi
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=${ZARN_LANG:-ja_JP.UTF-8}
+if [ ! -x "$wine" ]; then
+  echo "wine-run.sh: $wine is missing (run scripts/setup.sh)" >&2; exit 127
+fi
+
+# A 64-bit prefix made while 32-bit Wine was missing has an empty syswow64
+# and runs no 32-bit program: make it again, now with both halves.
+if [ "$arch" != x86 ] && [ -f "$WINEPREFIX/system.reg" ] && [ -x /usr/lib/wine/wine ] &&
+   [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/notepad.exe" ]; then
+  ( flock 8; if [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/notepad.exe" ]; then
+      echo "wine-run.sh: $WINEPREFIX lacks its 32-bit half; making it again" >&2
+      /usr/lib/wine/wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX"; fi ) 8>"$build/wineprefix.lock"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  ( flock 8; [ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  ( flock 8; [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1
     /usr/lib/wine/wineserver -w ) 8>"$build/wineprefix.lock"
 fi
 # Without a window manager on Xvfb, Wine waits 2 s for every managed window
 # to be withdrawn when hidden; unmanaged windows are hidden at once.
 if [ ! -f "$WINEPREFIX/.zarn-unmanaged" ]; then
   ( flock 8; if [ ! -f "$WINEPREFIX/.zarn-unmanaged" ]; then
-      /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
+      "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
       /usr/lib/wine/wineserver -w && touch "$WINEPREFIX/.zarn-unmanaged"; fi ) 8>"$build/wineprefix.lock"
 fi
-exec /usr/lib/wine/wine64 "$@"
+exec "$wine" "$@"

@@ -152,7 +152,7 @@ bool TrayByHotkey(HWND w)
 int Run()
 {
     PrintFiles("x86", FullPath(BinDir() + "..\\..\\x86\\bin\\"));
-    PrintFiles("x64", BinDir());
+    PrintFiles("x64", FullPath(BinDir() + "..\\..\\x64\\bin\\"));
 
     ZarnSandbox zarn;
     if (!zarn.Start()) {

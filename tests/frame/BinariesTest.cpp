@@ -1,5 +1,5 @@
 // What the built files are: machine type, ZarnDLL's exports and imports,
-// its shared section, and Zarn's icon. The x86 files are only inspected.
+// its shared section, and Zarn's icon: both builds' files, from either build.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
@@ -87,11 +87,9 @@ struct PeFile {
 
 std::string BuildBin(const char *arch, const char *file)
 {
-    // bin is build\x64\bin; the x86 build sits beside it.
-    std::string x64 = BinDir();
-    if (std::string(arch) == "x64")
-        return x64 + file;
-    return x64 + "..\\..\\x86\\bin\\" + file;
+    // bin is build\<arch>\bin of the build that runs the test; the two
+    // builds sit side by side.
+    return BinDir() + "..\\..\\" + arch + "\\bin\\" + file;
 }
 
 struct ArchCase {

@@ -11,21 +11,26 @@ namespace {
 
 class TestApp : public CWinApp {};
 
+struct TitleSearch {
+    const wchar_t *title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND w, LPARAM lp)
+{
+    TitleSearch *s = (TitleSearch *)lp;
+    wchar_t text[128] = L"";
+    GetWindowTextW(w, text, 128);
+    if (wcscmp(text, s->title))
+        return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
 HWND FindOwnWindow(const wchar_t *title)
 {
-    struct Search {
-        const wchar_t *title;
-        HWND found;
-    } s{title, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM lp) -> BOOL {
-        Search *s = (Search *)lp;
-        wchar_t text[128] = L"";
-        GetWindowTextW(w, text, 128);
-        if (wcscmp(text, s->title))
-            return TRUE;
-        s->found = w;
-        return FALSE;
-    }, (LPARAM)&s);
+    TitleSearch s{title, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchTitle, (LPARAM)&s);
     return s.found;
 }
 

@@ -496,7 +496,7 @@ TEST_F(ZarninstE2E, ShortcutThatCannotBeWrittenShowsItsOldStateAgain)
     std::string open = Link(user + "Open.lnk", tool);
     HANDLE hold = CreateFileA(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, hold);
-    std::unique_ptr<void, BOOL (*)(HANDLE)> release(hold, CloseHandle);
+    std::unique_ptr<void, BOOL (WINAPI *)(HANDLE)> release(hold, CloseHandle);
     LinkProps lockedBefore;
     ASSERT_TRUE(ReadLink(locked, &lockedBefore));
 
