@@ -7,13 +7,15 @@
  * arguments). Zarn takes its argument 2 as the command, so C is escaped by
  * the run-time's own splitting rules: a quote gets a backslash, and a run of
  * backslashes is doubled where it stands before a quote or at the end.
+ * Earlier versions wrote the plain form instead (a backslash before each
+ * quote, nothing else); unwrapping reads both (see ReadWrappedArguments).
  */
 #include "Shortcut.h"
 #include <shlobj.h>
 #include <shellapi.h>
 #include <string.h>
 
-ShortcutInfo::ShortcutInfo() : wrapped(false), iconIndex(-1), icon(NULL), imageIndex(-1) {}
+ShortcutInfo::ShortcutInfo() : wrapped(false), iconIndex(-1), icon(NULL), imageIndex(-1), cut(false) {}
 
 ShortcutInfo::~ShortcutInfo()
 {
@@ -39,10 +41,14 @@ static bool WideFileName(const CString &fileName, WCHAR wide[MAX_PATH])
     return MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, fileName, -1, wide, MAX_PATH) > 0;
 }
 
-/* A value fetched into a field buffer: the shell may fill a short buffer
-   to the brim without a terminator, and a cut may leave half a character. */
-static CString FieldText(char *buffer)
+/* A value fetched into a zeroed field buffer: the shell may fill a short
+   buffer to the brim without a terminator, and a cut may leave half a
+   character. Any cut leaves at least 1023 bytes, so a value that long sets
+   *cut (an uncut one of 1023 bytes cannot be told apart). */
+static CString FieldText(char *buffer, bool *cut)
 {
+    if (strnlen(buffer, SHORTCUT_FIELD_SIZE) >= SHORTCUT_FIELD_SIZE - 1)
+        *cut = true;
     buffer[SHORTCUT_FIELD_SIZE - 1] = 0;
     int end = 0;
     for (int i = 0; buffer[i]; ) {
@@ -116,15 +122,16 @@ int ReadShortcut(CString linkPath, ShortcutInfo *info)
     info->icon = NULL;
     info->iconIndex = -1;
     info->imageIndex = -1;
+    info->cut = false;
 
     LinkFile lf;
     if (!lf.Open(fileName))
         return 0;
 
     char buffer[SHORTCUT_FIELD_SIZE];
-    buffer[0] = 0;
+    memset(buffer, 0, sizeof buffer);
     lf.link->GetPath(buffer, sizeof buffer, NULL, SLGP_UNCPRIORITY);
-    info->target = FieldText(buffer);
+    info->target = FieldText(buffer, &info->cut);
 
     CString lower(info->target);
     lower.MakeLower();
@@ -133,15 +140,15 @@ int ReadShortcut(CString linkPath, ShortcutInfo *info)
     if (lower.Find(".exe") < 0 && lower.Find(".com") < 0)
         return 0;
 
-    buffer[0] = 0;
+    memset(buffer, 0, sizeof buffer);
     lf.link->GetArguments(buffer, sizeof buffer);
-    info->arguments = FieldText(buffer);
+    info->arguments = FieldText(buffer, &info->cut);
 
     info->displayName = DisplayName(info->linkPath);
 
-    buffer[0] = 0;
+    memset(buffer, 0, sizeof buffer);
     lf.link->GetIconLocation(buffer, sizeof buffer, &info->iconIndex);
-    info->iconPath = FieldText(buffer);
+    info->iconPath = FieldText(buffer, &info->cut);
 
     SHFILEINFOA sfi;
     memset(&sfi, 0, sizeof sfi);
@@ -150,9 +157,9 @@ int ReadShortcut(CString linkPath, ShortcutInfo *info)
                        SHGFI_ICON))
         info->icon = sfi.hIcon;
 
-    buffer[0] = 0;
+    memset(buffer, 0, sizeof buffer);
     lf.link->GetWorkingDirectory(buffer, sizeof buffer);
-    info->workingDirectory = FieldText(buffer);
+    info->workingDirectory = FieldText(buffer, &info->cut);
     return 1;
 }
 
@@ -200,43 +207,10 @@ static CString EscapeForArgument(const CString &text, bool endsArgument)
     return out;
 }
 
-void WrapShortcut(ShortcutInfo *info)
-{
-    CString plainTarget = info->target;
-    if (ContainsNoCase(info->target, "zarn.exe"))
-        return;
-
-    char module[MAX_PATH];
-    DWORD length = GetModuleFileNameA(NULL, module, sizeof module);
-    if (!length || length >= sizeof module)
-        return;   /* a cut path would name some other folder */
-    CString self(module, (int)length);
-    int slash = self.ReverseFind('\\');
-    if (slash < 0)
-        return;
-
-    CString escapedArgs = EscapeForArgument(info->arguments, true);
-    CString targetPart;
-    if (plainTarget.Find(' ') >= 0)
-        targetPart.Format("\\\"%s\\\"", (LPCSTR)EscapeForArgument(plainTarget, true));
-    else
-        targetPart = EscapeForArgument(plainTarget, escapedArgs.IsEmpty());
-
-    info->target = self.Left(slash) + "\\zarn.exe";
-    if (escapedArgs.IsEmpty())
-        info->arguments.Format("/J \"%s\"", (LPCSTR)targetPart);
-    else
-        info->arguments.Format("/J \"%s %s\"", (LPCSTR)targetPart, (LPCSTR)escapedArgs);
-    if (info->iconPath.IsEmpty()) {
-        info->iconPath = plainTarget;
-        info->iconIndex = 0;
-    }
-    WriteShortcut(info->linkPath, info);
-}
-
-/* Position of the quote that ends the quoted argument starting at text, as
-   the run-time finds it (a quote after an even run of backslashes), or -1. */
-static int FindClosingQuote(const CString &text)
+/* Position of the quote that ends the quoted text starting at text, or -1:
+   as the run-time finds it, a quote after an even run of backslashes (none
+   included); by the plain rule, a quote right after no backslash. */
+static int FindClosingQuote(const CString &text, bool plain)
 {
     LPCSTR s = text;
     int slashes = 0;
@@ -245,7 +219,7 @@ static int FindClosingQuote(const CString &text)
         if (n == 1 && s[i] == '\\') {
             slashes++;
         } else {
-            if (n == 1 && s[i] == '"' && !(slashes & 1))
+            if (n == 1 && s[i] == '"' && (plain ? slashes == 0 : !(slashes & 1)))
                 return i;
             slashes = 0;
         }
@@ -282,46 +256,153 @@ static CString UnescapeArgument(const CString &text)
     return out;
 }
 
-void UnwrapShortcut(ShortcutInfo *info)
+
+/* Today's wrapped text for target and arguments. */
+static CString WrappedArguments(const CString &target, const CString &arguments)
 {
-    if (!ContainsNoCase(info->target, "zarn.exe"))
-        return;
-    CString lower(info->arguments);
+    CString escapedArgs = EscapeForArgument(arguments, true);
+    CString targetPart;
+    if (target.Find(' ') >= 0)
+        targetPart.Format("\\\"%s\\\"", (LPCSTR)EscapeForArgument(target, true));
+    else
+        targetPart = EscapeForArgument(target, escapedArgs.IsEmpty());
+    CString wrapped;
+    if (escapedArgs.IsEmpty())
+        wrapped.Format("/J \"%s\"", (LPCSTR)targetPart);
+    else
+        wrapped.Format("/J \"%s %s\"", (LPCSTR)targetPart, (LPCSTR)escapedArgs);
+    return wrapped;
+}
+
+/* Target and arguments of a command: the target in quotes when it starts
+   with one, else up to the first blank; false without a target. */
+static bool SplitCommand(const CString &command, CString *target, CString *arguments)
+{
+    target->Empty();
+    arguments->Empty();
+    if (command.GetLength() && command.GetAt(0) == '"') {
+        int end = command.Find('"', 1);
+        if (end < 0)
+            return false;
+        *target = command.Mid(1, end - 1);
+        *arguments = command.Mid(end + 1);
+    } else {
+        int blank = command.Find(' ');
+        if (blank < 0) {
+            *target = command;
+        } else {
+            *target = command.Left(blank);
+            *arguments = command.Mid(blank + 1);
+        }
+    }
+    arguments->Trim();
+    return !target->IsEmpty();
+}
+
+/* The command quoted at the start of text (the opening quote dropped), read
+   in one form; the position of its closing quote, or -1 when that form finds
+   none or no target. */
+static int ReadQuotedCommand(const CString &text, bool plain, CString *target, CString *arguments)
+{
+    int close = FindClosingQuote(text, plain);
+    if (close < 0)
+        return -1;
+    CString command = text.Left(close);
+    if (plain)
+        command.Replace("\\\"", "\"");
+    else
+        command = UnescapeArgument(command);
+    return SplitCommand(command, target, arguments) ? close : -1;
+}
+
+/* Only white space follows the character at position at. */
+static bool EndsText(const CString &text, int at)
+{
+    CString after = text.Mid(at + 1);
+    return after.TrimLeft().IsEmpty();
+}
+
+/* The plain target and arguments of a wrapped shortcut's arguments; false
+   when they cannot be read.
+
+   Which form wrote the quoted command is decided from the text alone. Both
+   readings are made: today's (the run-time's rules, as Zarn itself reads
+   the text) and the plain one (a backslash-quote pair is a quote, any other
+   quote closes). A reading counts when it finds its closing quote and a
+   target. When only one counts, it is taken. When both count and differ,
+   the one whose closing quote ends the arguments (nothing but white space
+   after it) is taken, and today's when that does not tell them apart. So a
+   text written today always comes back exactly (its closing quote is the
+   last character, and the plain reading cannot close earlier), and a plain
+   text comes back as the plain rule restores it, except where the plain
+   command held two or more backslashes before a quote: that text is also
+   today's form of another command, and is read as today's. */
+static bool ReadWrappedArguments(const CString &wrapped, CString *target, CString *arguments)
+{
+    CString lower(wrapped);
     lower.MakeLower();
     int option = lower.Find("/j ");
     if (option < 0)
-        return;
-
-    CString rest = info->arguments.Mid(option + 3);
+        return false;
+    CString rest = wrapped.Mid(option + 3);
     rest.TrimLeft();
-    CString target, arguments;
-    if (rest.GetLength() == 0 || rest.GetAt(0) != '"') {
-        target = rest;   /* written by hand without quotes: the whole text */
-    } else {
-        rest = rest.Mid(1);
-        int close = FindClosingQuote(rest);
-        if (close < 0)
-            return;
-        CString command = UnescapeArgument(rest.Left(close));
-        if (command.GetLength() && command.GetAt(0) == '"') {
-            int end = command.Find('"', 1);
-            if (end < 0)
-                return;
-            target = command.Mid(1, end - 1);
-            arguments = command.Mid(end + 1);
-        } else {
-            int blank = command.Find(' ');
-            if (blank < 0) {
-                target = command;
-            } else {
-                target = command.Left(blank);
-                arguments = command.Mid(blank + 1);
-            }
-        }
-        arguments.Trim();
+    if (rest.IsEmpty() || rest.GetAt(0) != '"') {
+        *target = rest;   /* written by hand without quotes: the whole text */
+        arguments->Empty();
+        return !target->IsEmpty();
     }
-    if (target.IsEmpty())
-        return;   /* nothing to start: keep the shortcut as it is */
+    rest = rest.Mid(1);
+    CString plainTarget, plainArguments;
+    int today = ReadQuotedCommand(rest, false, target, arguments);
+    int plain = ReadQuotedCommand(rest, true, &plainTarget, &plainArguments);
+    if (plain >= 0 && (today < 0 || (EndsText(rest, plain) && !EndsText(rest, today)))) {
+        *target = plainTarget;
+        *arguments = plainArguments;
+        return true;
+    }
+    return today >= 0;
+}
+
+int WrapShortcut(ShortcutInfo *info)
+{
+    if (info->cut || ContainsNoCase(info->target, "zarn.exe"))
+        return 0;
+
+    char module[MAX_PATH];
+    DWORD length = GetModuleFileNameA(NULL, module, sizeof module);
+    if (!length || length >= sizeof module)
+        return 0;   /* a cut path would name some other folder */
+    CString self(module, (int)length);
+    int slash = self.ReverseFind('\\');
+    if (slash < 0)
+        return 0;
+
+    /* Written only when it is read back whole and unwraps to this very
+       command (the arguments without their surrounding white space). */
+    CString wrapped = WrappedArguments(info->target, info->arguments);
+    if (wrapped.GetLength() >= SHORTCUT_FIELD_SIZE - 1)
+        return 0;
+    CString target, arguments, trimmed(info->arguments);
+    trimmed.Trim();
+    if (!ReadWrappedArguments(wrapped, &target, &arguments) || target != info->target || arguments != trimmed)
+        return 0;
+
+    if (info->iconPath.IsEmpty()) {
+        info->iconPath = info->target;
+        info->iconIndex = 0;
+    }
+    info->target = self.Left(slash) + "\\zarn.exe";
+    info->arguments = wrapped;
+    return WriteShortcut(info->linkPath, info);
+}
+
+int UnwrapShortcut(ShortcutInfo *info)
+{
+    if (info->cut || !ContainsNoCase(info->target, "zarn.exe"))
+        return 0;
+    CString target, arguments;
+    if (!ReadWrappedArguments(info->arguments, &target, &arguments))
+        return 0;
 
     CString lowerIcon(info->iconPath), lowerTarget(target);
     lowerIcon.MakeLower();
@@ -330,5 +411,5 @@ void UnwrapShortcut(ShortcutInfo *info)
         info->iconPath.Empty();
     info->target = target;
     info->arguments = arguments;
-    WriteShortcut(info->linkPath, info);
+    return WriteShortcut(info->linkPath, info);
 }

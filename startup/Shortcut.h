@@ -9,7 +9,9 @@
 #include <windows.h>
 #include "ZString.h"
 
-/* Every value read from a link is fetched into a buffer of this size. */
+/* Every value read from a link is fetched into a buffer of this size. A
+   value that fills it (1023 bytes or more) may have been cut, so a record
+   holding one is never written back, and no longer value is ever written. */
 #define SHORTCUT_FIELD_SIZE 1024
 
 /* One shortcut file. The record owns its strings and its icon. */
@@ -24,6 +26,7 @@ struct ShortcutInfo {
     HICON icon;                 /* the shell's large icon, or null */
     int imageIndex;             /* position in the dialog's image list */
     CString workingDirectory;
+    bool cut;                   /* some value filled its buffer */
 
     ShortcutInfo();
     ~ShortcutInfo();
@@ -39,10 +42,14 @@ int ReadShortcut(CString linkPath, ShortcutInfo *info);
    existing link file; 1 when saved. Never creates a file. */
 int WriteShortcut(CString linkPath, const ShortcutInfo *info);
 
-/* Rewrites a plain shortcut to start through zarn.exe beside this program. */
-void WrapShortcut(ShortcutInfo *info);
+/* Rewrites a plain shortcut to start through zarn.exe beside this program;
+   1 when written. Refuses (0, nothing written) a wrapped shortcut, a record
+   with a cut value, and a command whose wrapped text would not be read back
+   whole or would not unwrap to the very same command. */
+int WrapShortcut(ShortcutInfo *info);
 
-/* Restores the plain shortcut from a wrapped one. */
-void UnwrapShortcut(ShortcutInfo *info);
+/* Restores the plain shortcut from a wrapped one; 1 when written. Refuses
+   a plain shortcut, a record with a cut value and an unreadable command. */
+int UnwrapShortcut(ShortcutInfo *info);
 
 #endif

@@ -193,13 +193,28 @@ TEST_F(Shortcuts, LongValuesAreCutTo1023Bytes)
     p.arguments = std::string(1022, 'a') + SO HYO;   // the cut falls inside a character
     std::string dbcs = Link("dbcs.lnk", p);
 
+    p.arguments = std::string(1021, 'a') + SO HYO;   // the cut falls after a whole character
+    std::string dbcs2 = Link("dbcs2.lnk", p);
+    p.workingDirectory = "C:\\Work";
+    p.iconPath = "";
+    p.arguments = std::string(1022, 'a');
+    std::string whole = Link("whole.lnk", p);
+
     ShortcutInfo info;
     ASSERT_EQ(1, ReadShortcut(ascii.c_str(), &info));
     EXPECT_EQ(std::string(1023, 'a'), (LPCSTR)info.arguments);
     EXPECT_EQ(1023, info.workingDirectory.GetLength());
     EXPECT_EQ(1023, info.iconPath.GetLength());
+    EXPECT_TRUE(info.cut);
     ASSERT_EQ(1, ReadShortcut(dbcs.c_str(), &info));
     EXPECT_EQ(std::string(1022, 'a'), (LPCSTR)info.arguments) << "no half character is kept";
+    EXPECT_TRUE(info.cut);
+    ASSERT_EQ(1, ReadShortcut(dbcs2.c_str(), &info));
+    EXPECT_EQ(std::string(1021, 'a') + SO, (LPCSTR)info.arguments);
+    EXPECT_TRUE(info.cut);
+    ASSERT_EQ(1, ReadShortcut(whole.c_str(), &info));
+    EXPECT_EQ(std::string(1022, 'a'), (LPCSTR)info.arguments);
+    EXPECT_FALSE(info.cut) << "1022 bytes cannot have been cut";
 }
 
 TEST_F(Shortcuts, DoubleByteNamesWithBackslashTrailBytes)
@@ -422,5 +437,75 @@ TEST_F(Shortcuts, UnwrapReadsHandWrittenForms)
         ASSERT_TRUE(ReadLink(path, &read));
         EXPECT_EQ(c.target, read.target) << c.args;
         EXPECT_EQ(c.arguments, read.arguments) << c.args;
+    }
+}
+
+/* A shortcut is written only when unwrapping can give back exactly what it
+   held: never from a value that filled its 1024-byte buffer (it may have
+   been cut), and never with wrapped arguments that would fill it. */
+TEST_F(Shortcuts, NothingIsWrittenThatCouldNotComeBackWhole)
+{
+    /* Wrapped arguments of this many bytes for the arguments a. */
+    auto wrappedLength = [&](const std::string &a) {
+        std::string w = "/J \"" + tool + " " + a + "\"";
+        for (char c : a)
+            w += c == '"' ? "\\" : "";
+        return w.size();
+    };
+    /* Arguments that make the wrapped text exactly n bytes long. */
+    auto argumentsFor = [&](size_t n, const std::string &tail = "") {
+        return std::string(n - wrappedLength(tail), 'a') + tail;
+    };
+    ASSERT_EQ(std::string::npos, tool.find(' ')) << "the target is not quoted";
+    const std::string dbcs = SO HYO A_KANA "\"" SO "\"";
+    const std::string zarn = "C:\\Tools\\zarn.exe";
+    const std::string longPath = "C:\\" + std::string(1500, 'x');
+    struct Case {
+        const char *what;
+        bool wrap;   // else unwrap
+        std::string target, arguments, iconPath, workingDirectory;
+        int result;
+    } cases[] = {
+        {"5000 bytes of arguments", true, tool, std::string(5000, 'a'), "", "", 0},
+        {"arguments that fill the buffer", true, tool, std::string(1023, 'a'), "", "", 0},
+        {"a working directory that was cut", true, tool, "-x", "", longPath, 0},
+        {"an icon location that was cut", true, tool, "-x", longPath, "", 0},
+        {"wrapped text of 1024 bytes", true, tool, argumentsFor(1024), "", "", 0},
+        {"wrapped text of 1023 bytes", true, tool, argumentsFor(1023), "", "", 0},
+        {"escaped quotes pass the limit", true, tool, std::string(990, 'a') + std::string(20, '"'), "", "", 0},
+        {"wrapped text of 1022 bytes", true, tool, argumentsFor(1022), "", "", 1},
+        {"1022 bytes with double-byte text", true, tool, argumentsFor(1022, dbcs), "", "", 1},
+        {"wrapped text that was cut", false, zarn, "/J \"" + tool + " " + std::string(1500, 'a') + "\"", "", "", 0},
+        {"unwrap with a working directory cut", false, zarn, "/J \"" + tool + "\"", "", longPath, 0},
+        {"unwrap with an icon location cut", false, zarn, "/J \"" + tool + "\"", longPath, "", 0},
+    };
+    ASSERT_EQ(1022u, wrappedLength(argumentsFor(1022, dbcs)));
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkProps p;
+        p.target = c.target;
+        p.arguments = c.arguments;
+        p.iconPath = c.iconPath;
+        p.workingDirectory = c.workingDirectory;
+        std::string path = Link("n" + std::to_string(i++) + ".lnk", p);
+        ASSERT_TRUE(ReadLink(path, &p));
+        std::string before = FileBytes(path);
+
+        ShortcutInfo info;
+        ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
+        EXPECT_EQ(c.result, c.wrap ? WrapShortcut(&info) : UnwrapShortcut(&info));
+        if (!c.result) {
+            EXPECT_EQ(before, FileBytes(path)) << "the file is left as it was";
+            continue;
+        }
+        ShortcutInfo wrapped;
+        ASSERT_EQ(1, ReadShortcut(path.c_str(), &wrapped));
+        EXPECT_TRUE(wrapped.wrapped);
+        EXPECT_FALSE(wrapped.cut);
+        EXPECT_EQ(1, UnwrapShortcut(&wrapped));
+        LinkProps back;
+        ASSERT_TRUE(ReadLink(path, &back));
+        EXPECT_EQ(p, back) << "unwrapping gives back the very shortcut";
     }
 }
