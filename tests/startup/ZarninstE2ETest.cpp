@@ -517,6 +517,65 @@ TEST_F(ZarninstE2E, ShortcutThatCannotBeWrittenShowsItsOldStateAgain)
     EXPECT_EQ(lockedBefore, lockedAfter);
 }
 
+// Arguments too long to come back from a wrapped shortcut leave it as it
+// was: 5000 bytes, and a command whose wrapped text would pass the 1023
+// bytes that are read back. One that just fits is wrapped and comes back;
+// one wrapped in the plain form of earlier versions unwraps as it was.
+TEST_F(ZarninstE2E, ShortcutsThatCouldNotComeBackAreLeftAsTheyWere)
+{
+    auto wrappedLength = [&](const std::string &a) { return ("/J \"\\\"" + tool + "\\\" " + a + "\"").size(); };
+    auto argumentsFor = [&](size_t n) { return std::string(n - wrappedLength(""), 'a'); };
+    ASSERT_NE(std::string::npos, tool.find(' ')) << "the target part is quoted";
+    std::string long5000 = Link(user + "Long.lnk", tool, std::string(5000, 'x'));
+    std::string over = Link(user + "Over.lnk", tool, argumentsFor(1024));
+    LinkProps fits;
+    fits.target = tool;
+    fits.arguments = argumentsFor(1022);
+    fits.workingDirectory = box;
+    std::string fitsPath = user + "Fits.lnk";
+    ASSERT_TRUE(MakeLink(fitsPath, fits));
+    ASSERT_TRUE(ReadLink(fitsPath, &fits));
+    LinkProps old;
+    old.target = box + "zarn.exe";
+    old.arguments = "/J \"\\\"" + tool + "\\\" /d \\\"C:\\Program Files\\App\\\\\"\"";
+    old.iconPath = tool;
+    std::string oldPath = user + "Old.lnk";
+    ASSERT_TRUE(MakeLink(oldPath, old));
+    std::string longBytes = ReadTextFile(long5000), overBytes = ReadTextFile(over);
+
+    ASSERT_TRUE(Open());
+    std::vector<Item> items = list.Items();
+    for (const char *name : {"Long", "Over", "Fits"})
+        list.SetCheck(IndexOf(items, name), true);
+    ASSERT_TRUE(items[IndexOf(items, "Old")].checked);
+    list.SetCheck(IndexOf(items, "Old"), false);
+    HIMAGELIST images = list.ImageList();
+    ApplyChanges(Apply::Button);
+    EXPECT_NE(images, list.ImageList()) << "the list was filled again";
+
+    items = list.Items();
+    ASSERT_EQ(4u, items.size());
+    EXPECT_FALSE(items[IndexOf(items, "Long")].checked);
+    EXPECT_FALSE(items[IndexOf(items, "Over")].checked);
+    EXPECT_TRUE(items[IndexOf(items, "Fits")].checked);
+    EXPECT_FALSE(items[IndexOf(items, "Old")].checked);
+    EXPECT_TRUE(longBytes == ReadTextFile(long5000)) << "5000 bytes of arguments: the file is unchanged";
+    EXPECT_TRUE(overBytes == ReadTextFile(over)) << "1024 bytes wrapped: the file is unchanged";
+    LinkProps wrapped, restored;
+    ASSERT_TRUE(ReadLink(fitsPath, &wrapped));
+    EXPECT_EQ(1022u, wrapped.arguments.size());
+    ASSERT_TRUE(ReadLink(oldPath, &restored));
+    EXPECT_EQ(tool, restored.target);
+    EXPECT_EQ("/d \"C:\\Program Files\\App\\\"", restored.arguments);
+    EXPECT_EQ("", restored.iconPath);
+
+    list.SetCheck(IndexOf(items, "Fits"), false);
+    ApplyChanges(Apply::Button);
+    EXPECT_FALSE(list.Items()[IndexOf(list.Items(), "Fits")].checked);
+    ASSERT_TRUE(ReadLink(fitsPath, &restored));
+    EXPECT_EQ(fits, restored);
+}
+
 TEST_F(ZarninstE2E, OneHeaderlessColumnTwoPixelsNarrowerThanTheList)
 {
     Link(user + "Tool.lnk", tool);
