@@ -333,10 +333,11 @@ static bool EndsText(const CString &text, int at)
    the one whose closing quote ends the arguments (nothing but white space
    after it) is taken, and today's when that does not tell them apart. So a
    text written today always comes back exactly (its closing quote is the
-   last character, and the plain reading cannot close earlier), and a plain
-   text comes back as the plain rule restores it, except where the plain
-   command held two or more backslashes before a quote: that text is also
-   today's form of another command, and is read as today's. */
+   last character, and the plain reading cannot close before it), and a
+   plain text comes back as the plain rule restores it, except where the
+   plain command held an even run of backslashes (two, four...) before a
+   quote: that text is also today's form of another command, and is read as
+   today's. */
 static bool ReadWrappedArguments(const CString &wrapped, CString *target, CString *arguments)
 {
     CString lower(wrapped);

@@ -282,8 +282,8 @@ TEST_F(RoundTrip, PlainFormUnwrapsAsThePlainRuleRestoresIt)
 // memory (the record's link does not exist, so nothing is written): today's
 // form always comes back; the plain form comes back wherever the plain rule
 // restores it, except where the very text is also today's form of the
-// command it gives back (the plain command had a quote after two or more
-// backslashes).
+// command it gives back (the plain command had a quote after an even run
+// of backslashes).
 TEST_F(RoundTrip, ModelOfBothForms)
 {
     const std::string missing = dir + "missing.lnk";
