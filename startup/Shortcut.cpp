@@ -256,7 +256,6 @@ static CString UnescapeArgument(const CString &text)
     return out;
 }
 
-
 /* Today's wrapped text for target and arguments. */
 static CString WrappedArguments(const CString &target, const CString &arguments)
 {
