@@ -19,6 +19,11 @@
 #define COPYDATA_OPEN    2
 #define COPYDATA_TITLE  10
 
+/* A title report carries at most what a tooltip shows (64 bytes with the
+   zero), and the hook waits at most this long (ms) for Zarn to take it. */
+#define TITLE_REPORT_MAX      63
+#define TITLE_REPORT_TIMEOUT  500
+
 #define START_NONE    0
 #define START_LAUNCH  1
 #define START_OPEN    2

@@ -2,6 +2,7 @@
 // hooked through StartHook, reports to a window of this test.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <string.h>
 #include <string>
 #include <vector>
 #include "Support.h"
@@ -153,6 +154,69 @@ TEST_F(Hook, ReportsNonEmptyTopLevelTitlesOnly)
     EXPECT_EQ(tw.hwnd, (HWND)r[0].wParam);
     EXPECT_EQ((ULONG_PTR)COPYDATA_TITLE, r[0].kind);
     EXPECT_EQ(std::string("Zarn Test Window 7") + '\0', r[0].text);
+}
+
+// What testwin's TW_LONGTITLE sets: kind 0 one-byte "x", 1 double-byte
+// characters of code page 932, 2 one "a" and then double-byte characters.
+std::string LongTitle(size_t n, int kind)
+{
+    std::string t;
+    if (kind == 2 && n)
+        t += 'a';
+    while (t.size() < n)
+        t += kind == 0 ? 'x' : (t.size() % 2 == (kind == 2 ? 1u : 0u)) ? '\x82' : '\xa0';
+    if (kind != 0 && !t.empty() && t.back() == '\x82')
+        t.pop_back();
+    return t;
+}
+
+struct TitleCase {
+    const char *name;
+    size_t length;
+    int kind;
+    size_t reported;   // bytes the report carries: whole characters, at most what a tooltip shows
+};
+
+class HookTitle : public Hook, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(HookTitle, ReportCarriesWhatZarnShowsCutBetweenCharacters)
+{
+    ASSERT_EQ(932u, GetACP()) << "the double-byte cases need code page 932 (LANG=ja_JP.UTF-8)";
+    const TitleCase &c = GetParam();
+    HookIt();
+    DWORD_PTR r;
+    ASSERT_TRUE(SendMessageTimeoutA(tw.hwnd, TW_LONGTITLE, c.length, c.kind, SMTO_NORMAL, 30000, &r));
+    Settle();
+    auto reports = Of(WM_COPYDATA);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(LongTitle(c.reported, c.kind) + '\0', reports[0].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, HookTitle, ::testing::Values(
+    TitleCase{"Short", 10, 0, 10},
+    TitleCase{"ExactlyATooltip", 63, 0, 63},
+    TitleCase{"OneByteMore", 64, 0, 63},
+    TitleCase{"FourMegabytes", 4u << 20, 0, 63},
+    TitleCase{"DoubleByteWouldBeSplit", 200, 1, 62},
+    TitleCase{"DoubleByteFitsAfterOneByte", 200, 2, 63},
+    TitleCase{"DoubleByteFourMegabytes", 4u << 20, 1, 62}),
+    [](const ::testing::TestParamInfo<TitleCase> &i) { return std::string(i.param.name); });
+
+// The hook runs on the trayed program's thread: a Zarn that does not take
+// the report must not hold that program up for long. This thread pumps no
+// messages here, so the report cannot be taken; the window still gets its
+// new title (which the hook lets through only after the report).
+TEST_F(Hook, TitleReportDoesNotWaitForeverOnABusyZarn)
+{
+    HookIt();
+    PostMessageA(tw.hwnd, TW_SETTITLE, 9, 0);
+    char title[64] = "";
+    DWORD start = GetTickCount();
+    while (strcmp(title, "Zarn Test Window 9") != 0 && GetTickCount() - start < 20000) {
+        Sleep(10);   // no pumping: that is the point
+        GetWindowTextA(tw.hwnd, title, sizeof title);
+    }
+    EXPECT_STREQ("Zarn Test Window 9", title);
 }
 
 struct MinCase {

@@ -96,6 +96,23 @@ static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             SetFocus(g_ownedEdit);
         }
         return 1;
+    case TW_LONGTITLE: {
+        size_t n = (size_t)wp;
+        char *text = (char *)HeapAlloc(GetProcessHeap(), 0, n + 1);
+        if (!text)
+            return 0;
+        size_t i = 0;
+        if (lp == 2 && n)
+            text[i++] = 'a';
+        for (; i < n; i++)
+            text[i] = lp == 0 ? 'x' : (i % 2 == (lp == 2 ? 1u : 0u)) ? '\x82' : '\xa0';
+        if (lp != 0 && n && text[n - 1] == '\x82')
+            n--;   /* no half character at the end */
+        text[n] = 0;
+        SetWindowTextA(hwnd, text);
+        HeapFree(GetProcessHeap(), 0, text);
+        return 1;
+    }
     case TW_SYSRESULT:
         g_sysResult = (LRESULT)wp;
         return 1;

@@ -12,5 +12,7 @@
 #define TW_CHILDTITLE (WM_APP + 4)  /* wParam n: child's (or owned popup's, lParam 1) title */
 #define TW_FOCUSOWNED (WM_APP + 5)  /* focus the edit box of the owned popup */
 #define TW_SYSRESULT  (WM_APP + 6)  /* wParam: value WM_SYSCOMMAND SC_MINIMIZE answers (0: default handling) */
+#define TW_LONGTITLE  (WM_APP + 20) /* wParam bytes of title; lParam 0: "xxx..", 1: double-byte "\x82\xa0" pairs,
+                                       2: "a" then pairs (in code page 932, "a" and hiragana a) */
 
 #endif

@@ -17,6 +17,37 @@ static HINSTANCE g_instance;
 static_assert(sizeof(HookBlock) == 8, "HookBlock is two 32-bit fields");
 #endif
 
+/* Bytes of a title the tooltip shows, cut before a character that would
+   not fit whole; the rest of a title, however long, is never looked at. */
+static int TitleBytes(const char *text)
+{
+    int n = 0;
+    while (text[n]) {
+        int size = IsDBCSLeadByte((BYTE)text[n]) && text[n + 1] ? 2 : 1;
+        if (n + size > TITLE_REPORT_MAX)
+            break;
+        n += size;
+    }
+    return n;
+}
+
+/* The new title, as much of it as Zarn shows. Sent, because the text must
+   live until Zarn has read it, but never waiting long on a busy Zarn: this
+   is the trayed program's own thread. */
+static void ReportTitle(HWND target, HWND window, const char *text)
+{
+    char title[TITLE_REPORT_MAX + 1];
+    int n = TitleBytes(text);
+    lstrcpynA(title, text, n + 1);
+    COPYDATASTRUCT cds;
+    cds.dwData = COPYDATA_TITLE;
+    cds.cbData = (DWORD)n + 1;
+    cds.lpData = title;
+    DWORD_PTR result;
+    SendMessageTimeoutA(target, WM_COPYDATA, (WPARAM)window, (LPARAM)&cds, SMTO_ABORTIFHUNG,
+                        TITLE_REPORT_TIMEOUT, &result);
+}
+
 static LRESULT CALLBACK CallWndHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     HWND target = g_target;
@@ -29,13 +60,8 @@ static LRESULT CALLBACK CallWndHookProc(int code, WPARAM wParam, LPARAM lParam)
             break;
         case WM_SETTEXT: {
             const char *text = (const char *)cwp->lParam;
-            if (!GetParent(cwp->hwnd) && text && text[0]) {
-                COPYDATASTRUCT cds;
-                cds.dwData = COPYDATA_TITLE;
-                cds.cbData = lstrlenA(text) + 1;
-                cds.lpData = (void *)text;
-                SendMessageA(target, WM_COPYDATA, (WPARAM)cwp->hwnd, (LPARAM)&cds);
-            }
+            if (!GetParent(cwp->hwnd) && text && text[0])
+                ReportTitle(target, cwp->hwnd, text);
             break;
         }
         case WM_DESTROY:
