@@ -77,10 +77,14 @@ int TrayInWindow(HWND window)
     GetWindowTextA(window, title, TRAY_TIP_SIZE - 1);
     if (!TrayAddIcon(NULL, window, icon, title))
         return 0;
-    if (GetWindowLongA(window, GWL_STYLE) & WS_MINIMIZE)
-        HideTrayedWindow(window);
-    else
-        ShowWindow(window, SW_MINIMIZE);   /* the hook's report hides it */
+    if (!(GetWindowLongA(window, GWL_STYLE) & WS_MINIMIZE)) {
+        ShowWindow(window, SW_MINIMIZE);
+        if (TrayIsHooked(window))
+            return 1;   /* the hook's report hides it */
+    }
+    /* Already minimized, or no hook will ever report it: never leave it
+       minimized beside its icon. */
+    HideTrayedWindow(window);
     return 1;
 }
 

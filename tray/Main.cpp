@@ -1,6 +1,6 @@
 /*
  * Zarn's frame: start mode, the single-instance mutex and the hand-over to
- * a running Zarn, binding ZarnDLL, the hidden main window, the message loop
+ * a running Zarn, binding the hooks, the hidden main window, the message loop
  * and the teardown in a fixed order.
  */
 #include <windows.h>
@@ -14,7 +14,7 @@
 #include "WndProc.h"
 #include "Menus.h"
 #include "Hotkeys.h"
-#include "ZarnDLL/ZarnDLL.h"
+#include "Hooks.h"
 
 #if defined(_M_IX86) || defined(__i386__)
 static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA");
@@ -28,9 +28,6 @@ static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA");
 static HWND g_mainWindow;
 static HINSTANCE g_instance;
 static HICON g_smallIcon;
-static HMODULE g_hookLibrary;
-static StartHookProc g_startHook;
-static EndHookProc g_endHook;
 static UINT g_taskbarCreated;
 static char *g_startCommand;
 
@@ -66,42 +63,6 @@ void ForwardToRunningInstance(int mode, HWND running)
     cds.cbData = (DWORD)strlen(command) + 1;
     cds.lpData = (void *)command;
     SendMessageA(running, WM_COPYDATA, 0, (LPARAM)&cds);
-}
-
-HGLOBAL HookWindow(HWND window)
-{
-    if (!g_startHook)
-        return NULL;
-    return g_startHook(GetWindowThreadProcessId(window, NULL), g_mainWindow);
-}
-
-void UnhookWindow(HGLOBAL hook)
-{
-    if (g_endHook)
-        g_endHook(hook);
-}
-
-int BindHookLibrary(void)
-{
-    g_hookLibrary = LoadLibraryA(ZARN_DLL_NAME);
-    if (!g_hookLibrary)
-        return 0;
-    g_startHook = (StartHookProc)(void *)GetProcAddress(g_hookLibrary, "StartHook");
-    g_endHook = (EndHookProc)(void *)GetProcAddress(g_hookLibrary, "EndHook");
-    if (!g_startHook || !g_endHook) {
-        UnbindHookLibrary();
-        return 0;
-    }
-    return 1;
-}
-
-void UnbindHookLibrary(void)
-{
-    if (g_hookLibrary)
-        FreeLibrary(g_hookLibrary);
-    g_hookLibrary = NULL;
-    g_startHook = NULL;
-    g_endHook = NULL;
 }
 
 HWND CreateMainWindow(HINSTANCE instance, int *exitCode)

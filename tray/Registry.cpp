@@ -7,6 +7,7 @@
 #include <string.h>
 #include "ZarnMsg.h"
 #include "Main.h"
+#include "Hooks.h"
 #include "Registry.h"
 #include "Notify.h"
 #include "Actions.h"
@@ -156,6 +157,15 @@ int TrayFindId(HWND window)
     int id = e ? e->id : 0;
     TrayUnlock();
     return id;
+}
+
+int TrayIsHooked(HWND window)
+{
+    TrayLock();
+    TrayEntry *e = FindByWindow(g_tray.head, window);
+    int hooked = e && e->hook;
+    TrayUnlock();
+    return hooked;
 }
 
 /* Looks a window up by id; a window that has gone drops its record. */

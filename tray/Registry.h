@@ -37,6 +37,7 @@ void TrayUnlock(void);
 
 int  TrayAddIcon(HWND owner, HWND window, HICON icon, const char *text);
 int  TrayFindId(HWND window);
+int  TrayIsHooked(HWND window);   /* 1 when its record holds a hook */
 HWND TrayFindWindow(int id);
 HWND TrayFindWindowAny(int id);
 void TrayRemoveWindow(HWND window);

@@ -9,6 +9,7 @@
 #include <string.h>
 #include "InProcess.h"
 #include "Main.h"
+#include "Hooks.h"
 #include "Menus.h"
 #include "Picker.h"
 #include "Registry.h"

@@ -1,5 +1,6 @@
 #include "InProcess.h"
 #include "Main.h"
+#include "Hooks.h"
 #include "Registry.h"
 #include "Menus.h"
 #include "Notify.h"

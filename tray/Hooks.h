@@ -1,0 +1,14 @@
+/* The hook binding: which ZarnDLL hooks a window's thread. Windows of
+   Zarn's own bitness are hooked by the library loaded here; on 64-bit
+   Windows, 32-bit ones through the 32-bit helper, which Zarn starts when
+   it first needs it. Callers keep the handle and never learn which. */
+#ifndef ZARN_HOOKS_H
+#define ZARN_HOOKS_H
+#include <windows.h>
+
+int  BindHookLibrary(void);          /* 1 bound, 0 missing library or exports */
+void UnbindHookLibrary(void);        /* also ends the helper, if one runs */
+HGLOBAL HookWindow(HWND window);     /* null when no hook could be installed */
+void UnhookWindow(HGLOBAL hook);
+
+#endif
