@@ -193,6 +193,24 @@ TEST_P(Binaries, EveryFileCarriesVersionInformation)
     }
 }
 
+// The x64 package's 32-bit hook helper comes from the x86 build: a 32-bit
+// GUI program that, like ZarnDLL, needs nothing but the two system DLLs.
+TEST(HookHelper, Is32BitAndImportsSystemLibrariesOnly)
+{
+    std::string path = BuildBin("x86", "ZarnHook.exe");
+    PeFile pe;
+    ASSERT_TRUE(pe.Load(path)) << path;
+    EXPECT_EQ(IMAGE_FILE_MACHINE_I386, pe.Machine());
+    ASSERT_NE(nullptr, pe.nt32);
+    EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, pe.nt32->OptionalHeader.Subsystem);
+    std::vector<std::string> imports = pe.Imports();
+    std::sort(imports.begin(), imports.end());
+    EXPECT_EQ((std::vector<std::string>{"kernel32.dll", "user32.dll"}), imports);
+    EXPECT_NE(0u, GetFileVersionInfoSizeA(path.c_str(), NULL));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(BuildBin("x64", "ZarnHook.exe").c_str()))
+        << "only the x86 build makes the helper";
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Binaries, ::testing::Values(
     ArchCase{"x86", IMAGE_FILE_MACHINE_I386, false},
     ArchCase{"x64", IMAGE_FILE_MACHINE_AMD64, true}),

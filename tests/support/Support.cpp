@@ -14,6 +14,15 @@ std::string BinDir()
 
 std::string BinPath(const char *file) { return BinDir() + file; }
 
+std::string X86BinDir()
+{
+    if (sizeof(void *) != 8)
+        return "";
+    char full[MAX_PATH];   /* bin is build\x64\bin; the x86 build sits beside it */
+    DWORD n = GetFullPathNameA((BinDir() + "..\\..\\x86\\bin\\").c_str(), sizeof full, full, NULL);
+    return n && n < sizeof full ? std::string(full, n) : "";
+}
+
 std::string MakeTempDir(const char *tag)
 {
     char base[MAX_PATH];
@@ -254,7 +263,18 @@ bool ZarnSandbox::Start(const std::string &args, bool withDll)
         return false;
     if (withDll && !CopyBeside(dir, "ZarnDLL.DLL"))
         return false;
+    std::string x86 = X86BinDir();
+    if (withDll && withHelper && !x86.empty() && CreateDirectoryA((dir + "x86").c_str(), NULL)) {
+        CopyFileA((x86 + "ZarnHook.exe").c_str(), (dir + "x86\\ZarnHook.exe").c_str(), FALSE);
+        CopyFileA((x86 + "ZarnDLL.DLL").c_str(), (dir + "x86\\ZarnDLL.DLL").c_str(), FALSE);
+    }
     return proc.Start("\"" + Exe() + "\"" + (args.empty() ? "" : " " + args), dir.c_str());
+}
+
+bool ZarnSandbox::HasHelper() const
+{
+    return GetFileAttributesA((dir + "x86\\ZarnHook.exe").c_str()) != INVALID_FILE_ATTRIBUTES &&
+           GetFileAttributesA((dir + "x86\\ZarnDLL.DLL").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 HWND ZarnSandbox::WaitWindow(DWORD timeoutMs)

@@ -13,6 +13,10 @@
 /* Folder of the running test program (build/x64/bin), with a trailing '\'. */
 std::string BinDir();
 std::string BinPath(const char *file);
+/* The x86 build's program folder (build\x86\bin beside build\x64\bin) with
+   a trailing '\', for the x64 tests that run 32-bit programs; "" in the x86
+   build. */
+std::string X86BinDir();
 /* A fresh empty folder under %TEMP%, removed by the caller (RemoveTree). */
 std::string MakeTempDir(const char *tag);
 void RemoveTree(const std::string &dir);
@@ -57,10 +61,13 @@ struct TestWindow {
     std::string Log() const { return ReadTextFile(log); }
 };
 
-/* A real zarn.exe in a fresh folder, with ZarnDLL.DLL and an optional INI. */
+/* A real zarn.exe in a fresh folder, with ZarnDLL.DLL and an optional INI,
+   laid out as its zip unpacks: the x64 one with x86\ZarnHook.exe and the
+   32-bit ZarnDLL.DLL, when the x86 build has made them. */
 struct ZarnSandbox {
     std::string dir;
     Process proc;
+    bool withHelper = true;   /* false: the x64 package without its x86 folder */
     ZarnSandbox();
     ~ZarnSandbox();
     bool WriteIni(const std::string &text);
@@ -68,6 +75,7 @@ struct ZarnSandbox {
     HWND WaitWindow(DWORD timeoutMs = 10000);   /* its "ZarnCLASS2" window */
     DWORD Close(DWORD timeoutMs = 10000);       /* WM_CLOSE, then the exit code */
     std::string Exe() const { return dir + "zarn.exe"; }
+    bool HasHelper() const;   /* x86\ZarnHook.exe and its library are in place */
 };
 
 /* A Zarn window of some other process that is still around, if any. */

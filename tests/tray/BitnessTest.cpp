@@ -1,0 +1,299 @@
+// One x64 zarn.exe, laid out as its zip unpacks, on 64-bit Windows with
+// 32-bit support: 32-bit and 64-bit programs (Wine's notepad from syswow64
+// and system32, both builds of the test window) go the whole road into the
+// tray and back; the hooks of 32-bit programs live in the 32-bit helper,
+// which ends with Zarn and is started again after it died. Without the
+// helper a 32-bit window is still hidden, never left minimized by its icon.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <map>
+#include <string>
+#include "Support.h"
+#include "TrayProbe.h"
+#include "ZarnHook.h"
+#include "ZarnMsg.h"
+#include "testwin.h"
+
+namespace {
+
+const UINT kTrayInMods = MOD_ALT | MOD_CONTROL, kTrayInVk = VK_F3;
+const UINT kTopMostMods = MOD_ALT, kTopMostVk = VK_F2;
+const int kFirstTrayedId = 2;
+
+enum Kind { NOTEPAD32, NOTEPAD64, TESTWIN32, TESTWIN64 };
+
+struct Program {
+    const char *label;
+    Kind kind;
+};
+
+bool Is32Bit(HANDLE process)
+{
+    BOOL wow = FALSE;
+    return IsWow64Process(process, &wow) && wow;
+}
+
+bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// The helper's message window, of whichever process; null when none runs.
+HWND FindHelper() { return FindWindowExA(HWND_MESSAGE, NULL, ZARN_HELPER_CLASS, NULL); }
+
+DWORD HelperPid()
+{
+    DWORD pid = 0;
+    HWND w = FindHelper();
+    if (w)
+        GetWindowThreadProcessId(w, &pid);
+    return pid;
+}
+
+class Bitness : public ::testing::Test {
+protected:
+    ZarnSandbox zarn;
+    HWND zw = nullptr;
+    Process prog;
+    HWND w = nullptr;
+
+    void StartZarn()
+    {
+        ASSERT_EQ(nullptr, FindHelper()) << "a helper of an earlier Zarn still runs";
+        ASSERT_TRUE(zarn.Start());
+        zw = zarn.WaitWindow();
+        ASSERT_NE(nullptr, zw);
+        WaitForInputIdle(zarn.proc.pi.hProcess, 10000);   // hotkeys are registered before the loop
+    }
+    void SetUp() override
+    {
+        if (sizeof(void *) == 4)
+            GTEST_SKIP() << "32-bit Windows runs one bitness of program";
+        StartZarn();
+        if (zarn.withHelper) {
+            ASSERT_TRUE(zarn.HasHelper()) << "x86\\ZarnHook.exe and the 32-bit ZarnDLL.DLL come from the x86 "
+                                             "build (" << X86BinDir() << "): build both presets";
+        }
+    }
+    void TearDown() override
+    {
+        if (zarn.proc.Running()) {
+            EXPECT_EQ(0u, zarn.Close());
+        }
+        prog.Kill();
+    }
+
+    void Open(Kind kind)
+    {
+        std::string cmd;
+        const char *cls = TESTWIN_CLASS;
+        switch (kind) {
+        case NOTEPAD32: cmd = "C:\\windows\\syswow64\\notepad.exe"; cls = "Notepad"; break;
+        case NOTEPAD64: cmd = "C:\\windows\\system32\\notepad.exe"; cls = "Notepad"; break;
+        case TESTWIN32: cmd = "\"" + X86BinDir() + "testwin.exe\""; break;
+        case TESTWIN64: cmd = "\"" + BinPath("testwin.exe") + "\""; break;
+        }
+        ASSERT_TRUE(prog.Start(cmd)) << cmd << ": does this Wine run " << (kind == NOTEPAD32 || kind == TESTWIN32 ? "32" : "64")
+                                     << "-bit programs? (wine32:i386, a kernel that runs i386 code)";
+        ASSERT_EQ(kind == NOTEPAD32 || kind == TESTWIN32, Is32Bit(prog.pi.hProcess)) << cmd;
+        w = WaitForProcessWindow(prog.Pid(), cls);
+        ASSERT_NE(nullptr, w);
+        ASSERT_TRUE(WaitShown());
+    }
+
+    void Press(UINT mods, UINT vk)
+    {
+        PumpFor(150);   // lets a focus change settle before the modifiers go down
+        PressKey(mods, vk);
+    }
+    bool WaitHidden() { return WaitUntil([&] { return !IsWindowVisible(w); }); }
+    bool WaitShown() { return WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }); }
+    void TrayByHotkey()
+    {
+        ASSERT_TRUE(FocusWindow(w));
+        Press(kTrayInMods, kTrayInVk);
+        ASSERT_TRUE(WaitHidden()) << "TrayIn did not hide the window";
+        EXPECT_FALSE(IsIconic(w) && IsWindowVisible(w));
+    }
+    // What the shell sends when the icon is double-clicked.
+    void DoubleClick(int id)
+    {
+        PostMessageA(zw, MSG_TRAY_WINDOW, (WPARAM)id, WM_LBUTTONDBLCLK);
+        ASSERT_TRUE(WaitShown()) << "the double-click did not bring the window back";
+    }
+    // Hotkeys and reports are handled in the order they come: once a later
+    // TopMost press on the focused window f shows, the earlier ones are done.
+    void FlushWithTopMost(HWND f)
+    {
+        bool was = IsTopMost(f);
+        Press(kTopMostMods, kTopMostVk);
+        ASSERT_TRUE(WaitUntil([&] { return IsTopMost(f) != was; })) << "TopMost hotkey not handled";
+    }
+    // Zarn's icons as Wine's notification area holds them; false while they
+    // cannot be read (the tray's process is busy with a change).
+    bool ReadIcons(std::map<int, ShellIcon> *out)
+    {
+        std::vector<ShellIcon> list;
+        if (!ReadShellIcons(zw, &list, &why))
+            return false;
+        out->clear();
+        for (const ShellIcon &i : list)
+            (*out)[(int)i.id] = i;
+        return true;
+    }
+    bool HasIcon(int id, bool present = true)
+    {
+        std::map<int, ShellIcon> icons;
+        return ReadIcons(&icons) && (icons.count(id) != 0) == present;
+    }
+    bool NoIcon(int id) { return HasIcon(id, false); }
+    ShellIcon IconOf(int id)
+    {
+        std::map<int, ShellIcon> icons;
+        return ReadIcons(&icons) ? icons[id] : ShellIcon();
+    }
+    std::string why;
+};
+
+class Road : public Bitness, public ::testing::WithParamInterface<Program> {};
+
+TEST_P(Road, TrayRestoreMinimizeAgainUntrayAndExit)
+{
+    Kind kind = GetParam().kind;
+    Open(kind);
+
+    TrayByHotkey();
+    EXPECT_TRUE(WaitUntil([&] { return HasIcon(kFirstTrayedId); })) << why;
+    bool is32 = kind == NOTEPAD32 || kind == TESTWIN32;
+    EXPECT_EQ(is32, FindHelper() != nullptr) << "the helper runs for 32-bit programs only";
+
+    DoubleClick(kFirstTrayedId);
+    // Minimized by its own button: only the window's hook tells Zarn.
+    PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitHidden()) << "minimized again, but not hidden: no hook reported it";
+    DoubleClick(kFirstTrayedId);
+
+    // TrayIn on the shown window takes it out; its hook goes with it.
+    ASSERT_TRUE(FocusWindow(w));
+    Press(kTrayInMods, kTrayInVk);
+    FlushWithTopMost(w);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
+    PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(w) != 0; }));
+    HWND own = CreateWindowA("STATIC", "flush", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 120, 60, NULL, NULL,
+                             NULL, NULL);
+    ASSERT_TRUE(FocusWindow(own));
+    FlushWithTopMost(own);   // a stale hook's report would have been handled by now
+    DestroyWindow(own);
+    EXPECT_TRUE(IsWindowVisible(w)) << "hidden after it was taken out of the tray";
+    ShowWindow(w, SW_RESTORE);
+
+    // Trayed once more, then Zarn ends: the window comes back.
+    ASSERT_TRUE(WaitShown());
+    TrayByHotkey();
+    EXPECT_EQ(0u, zarn.Close());
+    EXPECT_TRUE(WaitShown()) << "not given back when Zarn ended";
+    if (is32) {
+        EXPECT_TRUE(WaitUntil([] { return FindHelper() == nullptr; })) << "the helper outlived Zarn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Road,
+                         ::testing::Values(Program{"Notepad32", NOTEPAD32}, Program{"Notepad64", NOTEPAD64},
+                                           Program{"TestWindow32", TESTWIN32}, Program{"TestWindow64", TESTWIN64}),
+                         [](const ::testing::TestParamInfo<Program> &i) { return std::string(i.param.label); });
+
+// Title, icon, minimization and destruction of a 32-bit program reach the
+// 64-bit Zarn through the helper's hook.
+TEST_F(Bitness, ReportsOfA32BitProgramArrive)
+{
+    Open(TESTWIN32);
+    TrayByHotkey();
+    DoubleClick(kFirstTrayedId);
+    HICON before = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (before = IconOf(kFirstTrayedId).image) != nullptr; })) << why;
+
+    SendMessageA(w, TW_SETTITLE, 32, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IconOf(kFirstTrayedId).tip == "Zarn Test Window 32"; }))
+        << "tip: " << IconOf(kFirstTrayedId).tip;
+    SendMessageA(w, TW_SETICON, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        HICON now = IconOf(kFirstTrayedId).image;
+        return now && now != before;
+    })) << "icon not renewed";
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_TRUE(WaitHidden());
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); })) << "icon of a closed window left " << why;
+    EXPECT_NE((DWORD)STILL_ACTIVE, prog.Wait());
+}
+
+// Killed, the helper takes its hooks along; the next need starts a new one,
+// which hooks again what the old one held.
+TEST_F(Bitness, KilledHelperIsStartedAgainOnTheNextNeed)
+{
+    Open(NOTEPAD32);
+    TrayByHotkey();
+    DWORD first = HelperPid();
+    ASSERT_NE(0u, first);
+    KillProcessId(first);
+    ASSERT_TRUE(WaitUntil([] { return FindHelper() == nullptr; }));
+
+    // Restore and untray work without it.
+    DoubleClick(kFirstTrayedId);
+    ASSERT_TRUE(FocusWindow(w));
+    Press(kTrayInMods, kTrayInVk);
+    FlushWithTopMost(w);
+    EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
+
+    // Trying again starts a new helper, whose hook reports the minimize.
+    TrayByHotkey();
+    DWORD second = HelperPid();
+    EXPECT_NE(0u, second);
+    EXPECT_NE(first, second);
+    DoubleClick(kFirstTrayedId);
+    PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitHidden()) << "the new helper's hook did not report the minimize";
+}
+
+TEST_F(Bitness, KillingZarnEndsTheHelper)
+{
+    Open(TESTWIN32);
+    TrayByHotkey();
+    DWORD pid = HelperPid();
+    ASSERT_NE(0u, pid);
+    HANDLE helper = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    ASSERT_NE(nullptr, helper);
+    zarn.proc.Kill();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(helper, 10000)) << "the helper outlived a killed Zarn";
+    CloseHandle(helper);
+    ShowWindow(w, SW_SHOW);   // nobody gives it back now
+}
+
+// The x64 package without its x86 folder: no hook for a 32-bit window, and
+// still it is hidden right after its minimize, and comes back.
+class WithoutHelper : public Bitness {
+protected:
+    void SetUp() override
+    {
+        zarn.withHelper = false;
+        Bitness::SetUp();
+    }
+};
+
+TEST_F(WithoutHelper, A32BitWindowIsHiddenAndComesBack)
+{
+    Open(NOTEPAD32);
+    TrayByHotkey();
+    EXPECT_TRUE(IsIconic(w)) << "hidden in the minimized state";
+    EXPECT_EQ(nullptr, FindHelper());
+    DoubleClick(kFirstTrayedId);
+    ASSERT_TRUE(FocusWindow(w));
+    Press(kTrayInMods, kTrayInVk);
+    FlushWithTopMost(w);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
+    TrayByHotkey();
+    EXPECT_EQ(0u, zarn.Close());
+    EXPECT_TRUE(WaitShown()) << "not given back when Zarn ended";
+}
+
+}  // namespace
