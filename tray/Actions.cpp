@@ -65,7 +65,7 @@ int HasSystemMenu(HWND window)
     return (GetWindowLongA(window, GWL_STYLE) >> 19) & 1;
 }
 
-int TrayInWindow(HWND window)
+int TrayAdoptWindow(HWND window)
 {
     if (!HasSystemMenu(window))
         return 0;
@@ -75,7 +75,12 @@ int TrayInWindow(HWND window)
     char title[TRAY_TIP_SIZE];
     title[0] = 0;
     GetWindowTextA(window, title, TRAY_TIP_SIZE - 1);
-    if (!TrayAddIcon(NULL, window, icon, title))
+    return TrayAddIcon(NULL, window, icon, title);
+}
+
+int TrayInWindow(HWND window)
+{
+    if (!TrayAdoptWindow(window))
         return 0;
     if (!(GetWindowLongA(window, GWL_STYLE) & WS_MINIMIZE)) {
         ShowWindow(window, SW_MINIMIZE);

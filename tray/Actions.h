@@ -7,6 +7,9 @@ void RestoreWindow(HWND window, int removeFromTray);
 void TrayRestoreByIdAny(int id, int removeFromTray);
 int  HideTrayedWindow(HWND window);
 int  TrayInWindow(HWND window);
+/* Record, hook and icon for a window as traying makes them, leaving the
+   window as it is: its id, or 0 if refused. */
+int  TrayAdoptWindow(HWND window);
 int  HasSystemMenu(HWND window);
 void ToggleTopMost(HWND window);
 HWND FindFocusedTopLevelWindow(void);

@@ -15,6 +15,7 @@
 #include "Menus.h"
 #include "Hotkeys.h"
 #include "Hooks.h"
+#include "Keep.h"
 
 #if defined(_M_IX86) || defined(__i386__)
 static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA");
@@ -29,6 +30,9 @@ static HWND g_mainWindow;
 static HINSTANCE g_instance;
 static HICON g_smallIcon;
 static UINT g_taskbarCreated;
+
+#define LOOP_FAILURE_LIMIT 100   /* failed GetMessageA calls in a row that end Zarn */
+#define LOOP_FAILURE_PAUSE 50    /* ms waited before each further try */
 static char *g_startCommand;
 
 HWND GetMainWindow(void) { return g_mainWindow; }
@@ -106,15 +110,35 @@ void RegisterTaskbarCreated(void)
 void RunMessageLoop(HWND window)
 {
     MSG msg;
-    /* Dispatch before translate, and only the main window's messages. */
-    while (GetMessageA(&msg, window, 0, 0) > 0) {
-        DispatchMessageA(&msg);
-        TranslateMessage(&msg);
+    int failures = 0;
+    for (;;) {
+        BOOL got = GetMessageA(&msg, window, 0, 0);
+        if (got > 0) {
+            /* Dispatch before translate, and only the main window's messages. */
+            DispatchMessageA(&msg);
+            TranslateMessage(&msg);
+            failures = 0;
+            continue;
+        }
+        /* A message the system could not hand over (a huge WM_COPYDATA) fails
+           this once; only the quit message, the end of the window or a
+           failure that persists ends the loop, and a repeated failure waits
+           for input rather than spin. */
+        if (got == 0 || !IsWindow(window) || ++failures > LOOP_FAILURE_LIMIT)
+            break;
+        if (failures > 1)
+            MsgWaitForMultipleObjects(0, NULL, FALSE, LOOP_FAILURE_PAUSE, QS_ALLINPUT);
     }
 }
 
 void TearDownZarn(HWND window)
 {
+    /* However the loop ended, no window stays hidden without Zarn: a window
+       still alive (a WM_QUIT from anyone) goes the ordinary way, which gives
+       every trayed window back; what is left is given back here. */
+    if (IsWindow(window))
+        DestroyWindow(window);
+    TrayRestoreAll();
     HotkeyUnregisterAll(window);
     DestroyTrayMenus();
     TrayRegistryFree();
@@ -171,6 +195,7 @@ int ZarnMain(HINSTANCE instance)
     if (!window)
         return ReleaseAndExit(mutex, exitCode);
 
+    TakeBackMarkedWindows();   /* windows a Zarn before this one left trayed */
     LoadTrayMenus(instance);
     HotkeyRegisterAll(window);
     if (mode != START_NONE)

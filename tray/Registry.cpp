@@ -11,6 +11,7 @@
 #include "Registry.h"
 #include "Notify.h"
 #include "Actions.h"
+#include "Keep.h"
 
 TrayRegistry g_tray;
 PickerListHead PickerList;
@@ -73,6 +74,7 @@ void TrayRegistryInit(void)
 void TrayRegistryFree(void)
 {
     TrayLock();
+    ReleaseAllWatches();
     FreeEntries(g_tray.head);   /* hooks die with the process */
     g_tray.head = NULL;
     g_tray.count = 0;
@@ -107,6 +109,8 @@ TrayEntry *TrayInsertEntry(int id, HWND window, int hook)
     g_tray.head = e;
     g_tray.count++;
     TrayUnlock();
+    if (hook)
+        KeepTrayedWindow(window);
     return e;
 }
 
@@ -117,14 +121,18 @@ void TrayRemoveId(int id)
     while (*link && (*link)->id != id)
         link = &(*link)->next;
     TrayEntry *e = *link;
+    HWND window = NULL;
     if (e) {
         *link = e->next;
         if (e->hook)
             UnhookWindow(e->hook);
+        window = e->window;
         HeapFree(GetProcessHeap(), 0, e);
         g_tray.count--;
     }
     TrayUnlock();
+    if (window && id != TRAY_FIRST_ID)
+        ReleaseTrayedWindow(window);
 }
 
 int TrayAddIcon(HWND owner, HWND window, HICON icon, const char *text)
@@ -210,23 +218,27 @@ void TrayRemoveWindow(HWND window)
     InitNotifyData(&nid, GetMainWindow(), id, 0);
     NotifyShell(NIM_DELETE, &nid);
 
-    if (id == TRAY_FIRST_ID) {
-        /* Zarn's own icon is going: give every trayed window back, newest first. */
-        for (;;) {
-            TrayLock();
-            int next = g_tray.head ? g_tray.head->id : 0;
-            TrayUnlock();
-            if (!next)
-                break;
-            TrayRestoreById(next, 1);
-            /* Normally gone now (restored, or dropped as dead by the lookup);
-               never let one stubborn record spin this loop. */
-            TrayLock();
-            int stuck = g_tray.head && g_tray.head->id == next;
-            TrayUnlock();
-            if (stuck)
-                TrayRemoveId(next);
-        }
+    if (id == TRAY_FIRST_ID)
+        TrayRestoreAll();   /* Zarn's own icon is going */
+}
+
+void TrayRestoreAll(void)
+{
+    /* Every trayed window back, newest first. */
+    for (;;) {
+        TrayLock();
+        int next = g_tray.head ? g_tray.head->id : 0;
+        TrayUnlock();
+        if (!next)
+            break;
+        TrayRestoreById(next, 1);
+        /* Normally gone now (restored, or dropped as dead by the lookup);
+           never let one stubborn record spin this loop. */
+        TrayLock();
+        int stuck = g_tray.head && g_tray.head->id == next;
+        TrayUnlock();
+        if (stuck)
+            TrayRemoveId(next);
     }
 }
 

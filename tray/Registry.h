@@ -42,6 +42,7 @@ HWND TrayFindWindow(int id);
 HWND TrayFindWindowAny(int id);
 void TrayRemoveWindow(HWND window);
 void TrayRestoreById(int id, int removeFromTray);
+void TrayRestoreAll(void);   /* every trayed window shown and dropped */
 void TraySetIcon(HWND window, HICON icon);
 void TraySetTip(HWND window, const char *text);
 void TrayReAddAll(void);

@@ -14,6 +14,7 @@
 #include "Menus.h"
 #include "Picker.h"
 #include "Launch.h"
+#include "Keep.h"
 
 /* WM_COPYDATA may come from anybody: take at most cbData bytes, up to the
    first zero byte, into a block of our own that is always terminated. */
@@ -151,7 +152,7 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         TraySetIcon((HWND)wParam, (HICON)lParam);
         return 0;
     case MSG_WINDOW_DESTROYED:
-        TrayRemoveWindow((HWND)wParam);
+        CheckWindowGone((HWND)wParam);   /* anyone may post it */
         break;
     case MSG_WINDOW_MINIMIZED:
         return HideTrayedWindow((HWND)wParam);

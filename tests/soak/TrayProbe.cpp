@@ -64,6 +64,8 @@ bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
         GetWindowThreadProcessId(w, &pid);
         HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, pid);
         if (!process) {
+            if (!IsWindow(w))
+                continue;   // removed meanwhile
             *why = "cannot open the tray's process";
             return false;
         }

@@ -277,6 +277,11 @@ bool ZarnSandbox::HasHelper() const
            GetFileAttributesA((dir + "x86\\ZarnDLL.DLL").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool ZarnSandbox::Restart(const std::string &args)
+{
+    return proc.Start("\"" + Exe() + "\"" + (args.empty() ? "" : " " + args), dir.c_str());
+}
+
 HWND ZarnSandbox::WaitWindow(DWORD timeoutMs)
 {
     return WaitForProcessWindow(proc.Pid(), "ZarnCLASS2", timeoutMs);

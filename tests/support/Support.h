@@ -72,6 +72,9 @@ struct ZarnSandbox {
     ~ZarnSandbox();
     bool WriteIni(const std::string &text);
     bool Start(const std::string &args = "", bool withDll = true);
+    /* Starts the zarn.exe already there again (a trayed program may still
+       hold the old ZarnDLL.DLL, which cannot be copied over then). */
+    bool Restart(const std::string &args = "");
     HWND WaitWindow(DWORD timeoutMs = 10000);   /* its "ZarnCLASS2" window */
     DWORD Close(DWORD timeoutMs = 10000);       /* WM_CLOSE, then the exit code */
     std::string Exe() const { return dir + "zarn.exe"; }

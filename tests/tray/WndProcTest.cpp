@@ -6,6 +6,8 @@
 #include "InProcess.h"
 #include "Main.h"
 #include "Registry.h"
+#include "Actions.h"
+#include "Keep.h"
 #include "Support.h"
 #include "TrayTestUtil.h"
 #include "ZarnMsg.h"
@@ -54,7 +56,7 @@ TEST_F(WndProc, IsManagedAnswersOne)
     EXPECT_EQ(1, SendMessageA(main, MSG_IS_MANAGED, (WPARAM)main, 0));
 }
 
-TEST_F(WndProc, ReportsUpdateIconAndTipAndDestructionDropsTheRecord)
+TEST_F(WndProc, ReportsUpdateIconAndTip)
 {
     int id = 0;
     HWND w = Tray("w", &id);
@@ -68,11 +70,36 @@ TEST_F(WndProc, ReportsUpdateIconAndTipAndDestructionDropsTheRecord)
     EXPECT_EQ(icon, g_notify.calls[0].data.hIcon);
     EXPECT_EQ((UINT)NIF_TIP, g_notify.calls[1].data.uFlags);
     EXPECT_EQ("a new title", g_notify.calls[1].tip());
+}
 
-    SendMessageA(main, MSG_WINDOW_DESTROYED, (WPARAM)w, 0);
-    EXPECT_EQ(0, TrayFindId(w));
+// Anyone can post a destruction report: it drops a record only once the
+// window has really gone, and a trayed window carries Zarn's mark exactly
+// while it is registered.
+TEST_F(WndProc, DestructionReportDropsOnlyAGoneWindow)
+{
+    int hiddenId = 0, shownId = 0;
+    HWND hidden = Tray("hidden", &hiddenId);
+    HWND shown = Tray("shown", &shownId);
+    ShowWindow(hidden, SW_HIDE);
+    EXPECT_NE(nullptr, GetPropA(hidden, ZARN_MARK));
+    EXPECT_NE(nullptr, GetPropA(shown, ZARN_MARK));
+    g_notify.Clear();
+    for (HWND w : {hidden, shown})
+        SendMessageA(main, MSG_WINDOW_DESTROYED, (WPARAM)w, 0);
+    EXPECT_EQ(hiddenId, TrayFindId(hidden));
+    EXPECT_EQ(shownId, TrayFindId(shown));
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(0u, g_notify.calls.size());
+
+    DestroyWindow(hidden);
+    SendMessageA(main, MSG_WINDOW_DESTROYED, (WPARAM)hidden, 0);
+    EXPECT_EQ(0, TrayFindId(hidden));
     ASSERT_EQ(1u, g_notify.Of(NIM_DELETE).size());
-    EXPECT_EQ((UINT)id, g_notify.Of(NIM_DELETE)[0].data.uID);
+    EXPECT_EQ((UINT)hiddenId, g_notify.Of(NIM_DELETE)[0].data.uID);
+
+    RestoreWindow(shown, 1);
+    EXPECT_EQ(nullptr, GetPropA(shown, ZARN_MARK));
 }
 
 struct CopyCase {

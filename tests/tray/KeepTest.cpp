@@ -1,0 +1,426 @@
+// No trayed window is lost, end to end against the real zarn.exe: not when
+// Zarn is killed and started again, fed a huge message, told to quit or
+// told a lie, and no icon outlives its program. Zarn's icons are read from
+// Wine's notification area, its registry is asked from outside.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <stdio.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Keep.h"
+#include "Support.h"
+#include "TrayProbe.h"
+#include "ZarnMsg.h"
+#include "testwin.h"
+
+namespace {
+
+const DWORD kWait = 10000;
+
+std::string TitleOf(HWND w)
+{
+    char t[256] = "";
+    GetWindowTextA(w, t, sizeof t);
+    return t;
+}
+
+bool Marked(HWND w) { return GetPropA(w, ZARN_MARK) != nullptr; }
+
+class Keep : public ::testing::Test {
+protected:
+    ZarnSandbox zarn;
+    HWND zw = nullptr;
+    std::vector<std::unique_ptr<TestWindow>> wins;
+    Process notepad;
+
+    void TearDown() override
+    {
+        for (auto &w : wins)
+            w->proc.Kill();
+        notepad.Kill();
+    }
+
+    // Zarn's window, once its message loop runs (start-up work included).
+    bool StartZarn(bool again = false)
+    {
+        if (!(again ? zarn.Restart() : zarn.Start()))
+            return false;
+        zw = zarn.WaitWindow(30000);
+        return zw && WaitUntil([&] { return WaitForInputIdle(zarn.proc.pi.hProcess, 0) == 0; }, 60000);
+    }
+    HWND Win(const std::string &title, const std::string &options = "")
+    {
+        wins.push_back(std::make_unique<TestWindow>());
+        if (!wins.back()->Start("\"/title=" + title + "\" " + options))
+            return nullptr;
+        HWND w = wins.back()->hwnd;
+        WaitUntil([&] { return IsWindowVisible(w) != 0; }, kWait);
+        return w;
+    }
+    TestWindow &Of(HWND w)
+    {
+        for (auto &t : wins)
+            if (t->hwnd == w)
+                return *t;
+        static TestWindow none;
+        return none;
+    }
+    HWND Notepad()
+    {
+        if (!notepad.Start("notepad.exe"))
+            return nullptr;
+        HWND w = WaitForProcessWindow(notepad.Pid(), "Notepad", kWait);
+        WaitUntil([&] { return w && IsWindowVisible(w); }, kWait);
+        return w;
+    }
+
+    std::map<int, ShellIcon> Icons()
+    {
+        std::vector<ShellIcon> list;
+        std::map<int, ShellIcon> out;
+        std::string why;
+        EXPECT_TRUE(ReadShellIcons(zw, &list, &why)) << why;
+        for (const ShellIcon &i : list)
+            out[(int)i.id] = i;
+        return out;
+    }
+    int IdOf(HWND w)
+    {
+        std::string title = TitleOf(w);
+        for (auto &i : Icons())
+            if (i.first != 1 && i.second.tip == title)
+                return i.first;
+        return 0;
+    }
+    bool HasIcon(int id)
+    {
+        std::vector<ShellIcon> list;
+        if (!ReadShellIcons(zw, &list))
+            return true;   // not known to be gone
+        for (const ShellIcon &i : list)
+            if ((int)i.id == id)
+                return true;
+        return false;
+    }
+    // Everything posted to Zarn before has been handled once this returns
+    // true: it renews its own icon's image, and the shell holds a new copy.
+    bool Flush()
+    {
+        auto image = [&] { auto i = Icons(); return i.count(1) ? i[1].image : nullptr; };
+        HICON before = image();
+        PostMessageA(zw, MSG_ICON_CHANGED, (WPARAM)zw, 0);
+        return WaitUntil([&] { HICON now = image(); return now && now != before; }, kWait);
+    }
+    // 1 for a window in Zarn's registry (which Zarn then hides): ask only
+    // of windows that are hidden or should not be registered.
+    LRESULT AskRegistered(HWND w)
+    {
+        DWORD_PTR r = 0;
+        if (!SendMessageTimeoutA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0, SMTO_NORMAL, kWait, &r))
+            return -1;
+        return (LRESULT)r;
+    }
+    bool Answers()
+    {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(zw, MSG_IS_MANAGED, 0, 0, SMTO_ABORTIFHUNG, kWait, &r) && r == 1;
+    }
+    // Trays a window as a launch does (no focus needed), then waits for it
+    // to be hidden with its icon.
+    bool Tray(HWND w)
+    {
+        PostMessageA(zw, MSG_WINDOW_LAUNCHED, (WPARAM)w, 0);
+        return WaitUntil([&] { return !IsWindowVisible(w) && IdOf(w) != 0; }, kWait);
+    }
+    bool ShowTrayed(HWND w)
+    {
+        PostMessageA(zw, MSG_TRAY_WINDOW, (WPARAM)IdOf(w), WM_LBUTTONDBLCLK);
+        return WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }, kWait);
+    }
+    // The TrayIn hotkey on a shown trayed window takes it out of the tray.
+    bool Untray(HWND w)
+    {
+        if (!FocusWindow(w) && !FocusWindow(w))
+            return false;
+        PumpFor(150);   // Wine settles its modifier state on a focus change
+        PressKey(MOD_ALT | MOD_CONTROL, VK_F3);
+        return WaitUntil([&] { return IdOf(w) == 0 && IsWindowVisible(w); }, kWait);
+    }
+    // After Zarn has ended: every window shown, none marked.
+    void ExpectAllGivenBack(const std::vector<HWND> &ws)
+    {
+        for (HWND w : ws) {
+            EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(w) != 0; }, kWait)) << TitleOf(w) << " left hidden";
+            EXPECT_FALSE(Marked(w)) << TitleOf(w) << " still marked";
+        }
+    }
+};
+
+// Zarn killed with windows trayed hidden and shown: a new Zarn takes each
+// back as it was, and touches nothing else.
+TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
+{
+    ASSERT_TRUE(StartZarn());
+    HWND hidden = Win("Keep hidden"), shown = Win("Keep shown"), untrayed = Win("Keep untrayed");
+    HWND never = Win("Keep never"), ended = Win("Keep ended"), np = Notepad();
+    for (HWND w : {hidden, shown, untrayed, never, ended, np})
+        ASSERT_NE(nullptr, w);
+    for (HWND w : {hidden, shown, untrayed, ended, np})
+        ASSERT_TRUE(Tray(w)) << TitleOf(w);
+    ASSERT_TRUE(ShowTrayed(shown));
+    ASSERT_TRUE(ShowTrayed(untrayed));
+    ASSERT_TRUE(Untray(untrayed));
+    for (HWND w : {hidden, shown, ended, np})
+        EXPECT_TRUE(Marked(w)) << TitleOf(w);
+    for (HWND w : {untrayed, never})
+        EXPECT_FALSE(Marked(w)) << TitleOf(w);
+
+    zarn.proc.Kill();
+    Of(ended).proc.Kill();   // a marked window whose program ends meanwhile
+    EXPECT_FALSE(IsWindowVisible(hidden));
+
+    ASSERT_TRUE(StartZarn(true));
+    ASSERT_TRUE(Flush());
+    std::map<int, ShellIcon> icons = Icons();
+    EXPECT_EQ(4u, icons.size());
+    for (HWND w : {hidden, shown, np})
+        EXPECT_NE(0, IdOf(w)) << "no icon for " << TitleOf(w);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_FALSE(IsWindowVisible(np));
+    EXPECT_EQ(1, AskRegistered(hidden));
+    EXPECT_EQ(1, AskRegistered(np));
+    for (HWND w : {shown, untrayed, never})
+        EXPECT_TRUE(IsWindowVisible(w) && !IsIconic(w)) << TitleOf(w);
+    for (HWND w : {untrayed, never})
+        EXPECT_EQ(0, IdOf(w)) << TitleOf(w);
+    EXPECT_EQ(0, AskRegistered(untrayed));
+    EXPECT_EQ(0, AskRegistered(never));
+    for (HWND w : {untrayed, never})
+        EXPECT_FALSE(Marked(w)) << TitleOf(w);
+
+    // They behave as trayed: hooked again, and their icons answer.
+    PostMessageA(shown, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(shown); }, kWait)) << "minimized, not hidden";
+    EXPECT_TRUE(ShowTrayed(hidden));
+    DWORD_PTR r;
+    SendMessageTimeoutA(hidden, TW_SETTITLE, 5, 0, SMTO_NORMAL, kWait, &r);
+    ASSERT_TRUE(Flush());
+    EXPECT_NE(0, IdOf(hidden)) << "the new title did not reach the icon";
+
+    // A clean exit gives everything back and leaves no mark behind.
+    EXPECT_EQ(0u, zarn.Close(kWait));
+    ExpectAllGivenBack({hidden, shown, untrayed, never, np});
+}
+
+// Marked windows of this process, made and served by threads of their own
+// (Zarn hooks each window's thread once per window: spread, they stay quick).
+struct MarkedWindows {
+    static const int kThreads = 16, kPerThread = 16;
+    std::vector<HWND> ws;
+    HANDLE threads[kThreads] = {};
+    DWORD ids[kThreads] = {};
+    CRITICAL_SECTION lock;
+    HANDLE made = CreateEventA(NULL, TRUE, FALSE, NULL);
+    LONG pending = kThreads;
+
+    static DWORD WINAPI Serve(LPVOID p)
+    {
+        MarkedWindows *m = (MarkedWindows *)p;
+        for (int i = 0; i < kPerThread; i++) {
+            HWND w = CreateWindowExA(0, "ZarnKeepMarked", ("marked " + std::to_string(i)).c_str(),
+                                     WS_OVERLAPPEDWINDOW, 40, 40, 200, 100, NULL, NULL, GetModuleHandleA(NULL), NULL);
+            SetPropA(w, ZARN_MARK, (HANDLE)1);
+            EnterCriticalSection(&m->lock);
+            m->ws.push_back(w);
+            LeaveCriticalSection(&m->lock);
+        }
+        if (InterlockedDecrement(&m->pending) == 0)
+            SetEvent(m->made);
+        MSG msg;
+        while (GetMessageA(&msg, NULL, 0, 0) > 0)
+            DispatchMessageA(&msg);
+        return 0;
+    }
+    MarkedWindows()
+    {
+        InitializeCriticalSection(&lock);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(NULL);
+        wc.lpszClassName = "ZarnKeepMarked";
+        RegisterClassA(&wc);
+        for (int t = 0; t < kThreads; t++)
+            threads[t] = CreateThread(NULL, 0, Serve, this, 0, &ids[t]);
+        WaitForSingleObject(made, 30000);
+    }
+    ~MarkedWindows()
+    {
+        for (int t = 0; t < kThreads; t++)
+            PostThreadMessageA(ids[t], WM_QUIT, 0, 0);   // a thread's windows go with it
+        WaitForMultipleObjects(kThreads, threads, TRUE, 30000);
+        for (HANDLE h : threads)
+            CloseHandle(h);
+        CloseHandle(made);
+        DeleteCriticalSection(&lock);
+    }
+};
+
+// More marked windows than ids: the ones that cannot be taken back are shown.
+TEST_F(Keep, WithAllIdsTakenTheRestAreShown)
+{
+    MarkedWindows marked;   // ids 2..254 hold 253 of them
+    const int total = MarkedWindows::kThreads * MarkedWindows::kPerThread;
+    ASSERT_EQ(total, (int)marked.ws.size());
+    ASSERT_TRUE(StartZarn());
+    ASSERT_TRUE(Flush());
+    int shown = 0, kept = 0;
+    for (HWND w : marked.ws) {
+        if (IsWindowVisible(w)) {
+            shown++;
+            EXPECT_FALSE(Marked(w));
+        } else {
+            kept += Marked(w);
+        }
+    }
+    EXPECT_EQ(total - 253, shown);
+    EXPECT_EQ(253, kept);
+    EXPECT_EQ(254u, Icons().size());
+
+    // (Giving 253 windows back one by one takes a minute under Wine; the
+    // clean exit is shown elsewhere. The windows end with their threads.)
+    zarn.proc.Kill();
+}
+
+// Whatever Zarn is fed, every trayed window is either still in its tray
+// (and Zarn answers) or, if Zarn ended, shown again.
+struct FeedCase {
+    const char *name;
+    int what;
+    bool zarnEnds;
+};
+enum { FEED_COPYDATA, FEED_COPYDATA_TITLE, FEED_PROGRAM_TITLE, FEED_QUIT };
+
+class KeepFeed : public Keep, public ::testing::WithParamInterface<FeedCase> {};
+
+TEST_P(KeepFeed, NoTrayedWindowIsLost)
+{
+    const FeedCase &c = GetParam();
+    ASSERT_TRUE(StartZarn());
+    HWND hidden = Win("Feed hidden"), shown = Win("Feed shown");
+    ASSERT_TRUE(hidden && shown);
+    ASSERT_TRUE(Tray(hidden));
+    ASSERT_TRUE(Tray(shown));
+    ASSERT_TRUE(ShowTrayed(shown));
+
+    const size_t kHuge = 4u << 20;
+    std::string huge(kHuge - 1, 'x');
+    DWORD_PTR r;
+    switch (c.what) {
+    case FEED_COPYDATA:
+    case FEED_COPYDATA_TITLE: {
+        COPYDATASTRUCT cds{c.what == FEED_COPYDATA ? (ULONG_PTR)77 : (ULONG_PTR)COPYDATA_TITLE, (DWORD)kHuge,
+                           (void *)huge.c_str()};
+        SendMessageTimeoutA(zw, WM_COPYDATA, (WPARAM)hidden, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &r);
+        break;
+    }
+    case FEED_PROGRAM_TITLE:
+        ASSERT_TRUE(SendMessageTimeoutA(hidden, TW_LONGTITLE, kHuge, 0, SMTO_NORMAL, 30000, &r));
+        break;
+    case FEED_QUIT:
+        PostMessageA(zw, WM_QUIT, 0, 0);
+        break;
+    }
+
+    if (c.zarnEnds) {
+        EXPECT_EQ(0u, zarn.proc.Wait(kWait));
+    } else {
+        EXPECT_TRUE(zarn.proc.Running());
+        ASSERT_TRUE(Answers());
+        ASSERT_TRUE(Flush());
+        EXPECT_FALSE(IsWindowVisible(hidden));
+        EXPECT_EQ(1, AskRegistered(hidden));
+        EXPECT_TRUE(IsWindowVisible(shown));
+        int id = 0;
+        for (auto &i : Icons())
+            if (i.first != 1 && i.second.tip != "Feed shown")
+                id = i.first;
+        ASSERT_NE(0, id) << "the hidden window's icon has gone";
+        if (c.what == FEED_PROGRAM_TITLE)
+            EXPECT_EQ(std::string(63, 'x'), Icons()[id].tip);
+        EXPECT_NE(0, IdOf(shown));
+        EXPECT_EQ(0u, zarn.Close(kWait));
+    }
+    ExpectAllGivenBack({hidden, shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, KeepFeed, ::testing::Values(
+    FeedCase{"CopyDataOfFourMegabytes", FEED_COPYDATA, false},
+    FeedCase{"TitleCopyDataOfFourMegabytes", FEED_COPYDATA_TITLE, false},
+    FeedCase{"ProgramSetsAFourMegabyteTitle", FEED_PROGRAM_TITLE, false},
+    FeedCase{"PostedQuit", FEED_QUIT, true}),
+    [](const ::testing::TestParamInfo<FeedCase> &i) { return std::string(i.param.name); });
+
+// Anyone can post a destruction report; for a window that is alive it must
+// never leave that window hidden without an icon.
+TEST_F(Keep, ForgedDestructionReportLosesNoWindow)
+{
+    ASSERT_TRUE(StartZarn());
+    HWND hidden = Win("Forged hidden"), shown = Win("Forged shown");
+    ASSERT_TRUE(hidden && shown);
+    ASSERT_TRUE(Tray(hidden));
+    ASSERT_TRUE(Tray(shown));
+    ASSERT_TRUE(ShowTrayed(shown));
+    for (HWND w : {hidden, shown})
+        PostMessageA(zw, MSG_WINDOW_DESTROYED, (WPARAM)w, 0);
+    ASSERT_TRUE(Flush());
+    EXPECT_TRUE(IsWindowVisible(hidden) || (IdOf(hidden) != 0 && AskRegistered(hidden) == 1))
+        << "hidden without an icon";
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(0u, zarn.Close(kWait));
+    ExpectAllGivenBack({hidden, shown});
+}
+
+// A trayed program killed without a word: its icon goes with it.
+struct KillCase {
+    const char *name;
+    bool notepad;
+    bool shown;
+};
+
+class KeepKill : public Keep, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KeepKill, KilledProgramTakesItsIconAlong)
+{
+    const KillCase &c = GetParam();
+    ASSERT_TRUE(StartZarn());
+    HWND w = c.notepad ? Notepad() : Win("Killed");
+    HWND other = Win("Survivor");
+    ASSERT_TRUE(w && other);
+    ASSERT_TRUE(Tray(w));
+    ASSERT_TRUE(Tray(other));
+    if (c.shown)
+        ASSERT_TRUE(ShowTrayed(w));
+    int id = IdOf(w);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    DWORD start = GetTickCount();
+    KillProcessId(pid);
+    EXPECT_TRUE(WaitUntil([&] { return !HasIcon(id); }, kWait)) << "the icon outlived its program";
+    printf("icon gone %lu ms after the kill\n", GetTickCount() - start);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(2u, Icons().size());
+    EXPECT_NE(0, IdOf(other));
+    EXPECT_EQ(1, AskRegistered(other));
+    EXPECT_EQ(0u, zarn.Close(kWait));
+    ExpectAllGivenBack({other});
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KeepKill, ::testing::Values(
+    KillCase{"HiddenTestWindow", false, false},
+    KillCase{"ShownTestWindow", false, true},
+    KillCase{"HiddenNotepad", true, false}),
+    [](const ::testing::TestParamInfo<KillCase> &i) { return std::string(i.param.name); });
+
+}  // namespace

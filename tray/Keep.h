@@ -1,0 +1,25 @@
+/* No trayed window is ever lost: each carries Zarn's mark while it is
+   registered, so that a new Zarn takes it back after a crash, and the end of
+   its program is waited for, so that its icon goes with it. */
+#ifndef ZARN_KEEP_H
+#define ZARN_KEEP_H
+#include <windows.h>
+
+/* The window property that marks a trayed window, the same in both builds. */
+#define ZARN_MARK "ZarnTrayedWindow"
+
+void KeepTrayedWindow(HWND window);     /* mark it and watch its process */
+void ReleaseTrayedWindow(HWND window);  /* unmark it and stop watching */
+void ReleaseAllWatches(void);           /* at teardown */
+/* At start-up: takes back every top-level window with the mark, as it is
+   (hidden or shown); one that cannot be taken back is shown. Returns how
+   many were taken back. */
+int  TakeBackMarkedWindows(void);
+/* A destruction report (or the end of a program): drops the window's
+   record only when the window is gone or going. */
+void CheckWindowGone(HWND window);
+/* Drops a window's record; a window that still exists and is hidden is
+   shown first. */
+void ForgetWindow(HWND window);
+
+#endif
