@@ -319,7 +319,7 @@ protected:
 
     enum Op {
         OP_TRAY_HOTKEY, OP_UNTRAY_HOTKEY, OP_MINIMIZE_HOTKEY, OP_OWN_MINIMIZE, OP_DOUBLE_CLICK, OP_TRAY_MENU,
-        OP_WINDOW_MENU, OP_DEAD_ICON, OP_CLOSE, OP_KILL, OP_START, OP_RETITLE, OP_REICON, OP_COUNT
+        OP_WINDOW_MENU, OP_DEAD_ICON, OP_CLOSE, OP_KILL, OP_START, OP_RETITLE, OP_REICON, OP_KILL_ZARN, OP_COUNT
     };
 
     bool Applies(Op op, const Slot &s) const
@@ -343,12 +343,17 @@ protected:
     {
         // In tides: mostly traying for a while, then mostly giving back, so
         // that the tray fills up to all windows and empties again.
-        static const int filling[OP_COUNT] = {12, 1, 1, 1, 3, 2, 4, 1, 1, 1, 2, 2, 1};
-        static const int draining[OP_COUNT] = {2, 4, 1, 1, 3, 2, 6, 1, 2, 1, 4, 2, 1};
+        static const int filling[OP_COUNT] = {12, 1, 1, 1, 3, 2, 4, 1, 1, 1, 2, 2, 1, 1};
+        static const int draining[OP_COUNT] = {2, 4, 1, 1, 3, 2, 6, 1, 2, 1, 4, 2, 1, 1};
         const int *weights = (step / 60) % 2 == 0 ? filling : draining;
         std::vector<std::pair<Op, Slot *>> choices;
         std::vector<int> w;
         for (int op = 0; op < OP_COUNT; op++) {
+            if (op == OP_KILL_ZARN) {
+                choices.push_back({OP_KILL_ZARN, nullptr});
+                w.push_back(weights[op]);
+                continue;
+            }
             if (op == OP_DEAD_ICON) {
                 if (!stale.empty()) {
                     choices.push_back({OP_DEAD_ICON, nullptr});
@@ -516,13 +521,40 @@ protected:
                 return name + " did not end on WM_CLOSE";
             Gone(s);
             return "";
-        case OP_KILL:
+        case OP_KILL: {
             Note("kill " + name + " (" + kStateNames[s.state] + ")");
-            if (s.Trayed())
-                stale[s.id] = TitleOf(s.w);   // no report comes: its icon stays until looked up
+            int id = s.Trayed() ? s.id : 0;   // no report comes, but Zarn sees its program end
             s.proc.Kill();
             Gone(s);
+            if (id && !WaitNoIcon(id))
+                return "the icon #" + std::to_string(id) + " of the killed " + name + " stayed";
             return "";
+        }
+        case OP_KILL_ZARN: {
+            // A new Zarn takes back every trayed window as it was; the ids
+            // are handed out anew, so they are learnt again by title.
+            Note("kill Zarn and start it again");
+            zarn.proc.Kill();
+            stale.clear();   // its icons went with it
+            if (!zarn.Restart() || !(zw = zarn.WaitWindow(kWait)))
+                return "Zarn did not start again";
+            WaitForInputIdle(zarn.proc.pi.hProcess, kWait);   // taken back, hotkeys registered
+            std::map<int, ShellIcon> icons;
+            std::string why;
+            if (!Icons(&icons, &why))
+                return "cannot read Wine's notification area: " + why;
+            for (Slot &t : slots) {
+                if (!t.Trayed())
+                    continue;
+                t.id = 0;
+                for (auto &i : icons)
+                    if (i.first != 1 && i.second.tip == TitleOf(t.w))
+                        t.id = i.first;
+                if (!t.id)
+                    return "no icon for " + t.Name() + " after Zarn started again";
+            }
+            return "";
+        }
         case OP_START:
             Note("start " + name);
             return StartProgram(s);

@@ -12,6 +12,7 @@
 #include "Keep.h"
 #include "Support.h"
 #include "TrayProbe.h"
+#include "ZarnHook.h"
 #include "ZarnMsg.h"
 #include "testwin.h"
 
@@ -33,13 +34,14 @@ protected:
     ZarnSandbox zarn;
     HWND zw = nullptr;
     std::vector<std::unique_ptr<TestWindow>> wins;
-    Process notepad;
+    Process notepad, notepad32;
 
     void TearDown() override
     {
         for (auto &w : wins)
             w->proc.Kill();
         notepad.Kill();
+        notepad32.Kill();
     }
 
     // Zarn's window, once its message loop runs (start-up work included).
@@ -67,11 +69,12 @@ protected:
         static TestWindow none;
         return none;
     }
-    HWND Notepad()
+    HWND Notepad() { return StartNotepad(notepad, "notepad.exe"); }
+    HWND StartNotepad(Process &p, const char *cmd)
     {
-        if (!notepad.Start("notepad.exe"))
+        if (!p.Start(cmd))
             return nullptr;
-        HWND w = WaitForProcessWindow(notepad.Pid(), "Notepad", kWait);
+        HWND w = WaitForProcessWindow(p.Pid(), "Notepad", kWait);
         WaitUntil([&] { return w && IsWindowVisible(w); }, kWait);
         return w;
     }
@@ -167,30 +170,46 @@ TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
     HWND never = Win("Keep never"), ended = Win("Keep ended"), np = Notepad();
     for (HWND w : {hidden, shown, untrayed, never, ended, np})
         ASSERT_NE(nullptr, w);
-    for (HWND w : {hidden, shown, untrayed, ended, np})
-        ASSERT_TRUE(Tray(w)) << TitleOf(w);
+    // Where Zarn hooks both kinds of program, a 32-bit one (its title
+    // told apart from the 64-bit notepad's) comes back as well.
+    HWND np32 = nullptr;
+    if (sizeof(void *) == 8 && zarn.HasHelper()) {
+        ASSERT_NE(nullptr, np32 = StartNotepad(notepad32, "C:\\windows\\syswow64\\notepad.exe"));
+        SetWindowTextA(np32, "Keep notepad32");
+    } else {
+        printf("no 32-bit program in this run: the helper is not beside this zarn.exe\n");
+    }
+    for (HWND w : {hidden, shown, untrayed, ended, np, np32})
+        if (w)
+            ASSERT_TRUE(Tray(w)) << TitleOf(w);
     ASSERT_TRUE(ShowTrayed(shown));
     ASSERT_TRUE(ShowTrayed(untrayed));
     ASSERT_TRUE(Untray(untrayed));
-    for (HWND w : {hidden, shown, ended, np})
-        EXPECT_TRUE(Marked(w)) << TitleOf(w);
+    for (HWND w : {hidden, shown, ended, np, np32})
+        if (w)
+            EXPECT_TRUE(Marked(w)) << TitleOf(w);
     for (HWND w : {untrayed, never})
         EXPECT_FALSE(Marked(w)) << TitleOf(w);
 
     zarn.proc.Kill();
     Of(ended).proc.Kill();   // a marked window whose program ends meanwhile
     EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_TRUE(WaitUntil([] { return !FindWindowExA(HWND_MESSAGE, NULL, ZARN_HELPER_CLASS, NULL); }, kWait))
+        << "the 32-bit helper outlived Zarn";
 
     ASSERT_TRUE(StartZarn(true));
     ASSERT_TRUE(Flush());
     std::map<int, ShellIcon> icons = Icons();
-    EXPECT_EQ(4u, icons.size());
-    for (HWND w : {hidden, shown, np})
-        EXPECT_NE(0, IdOf(w)) << "no icon for " << TitleOf(w);
-    EXPECT_FALSE(IsWindowVisible(hidden));
-    EXPECT_FALSE(IsWindowVisible(np));
-    EXPECT_EQ(1, AskRegistered(hidden));
-    EXPECT_EQ(1, AskRegistered(np));
+    EXPECT_EQ(np32 ? 5u : 4u, icons.size());
+    for (HWND w : {hidden, shown, np, np32})
+        if (w)
+            EXPECT_NE(0, IdOf(w)) << "no icon for " << TitleOf(w);
+    for (HWND w : {hidden, np, np32}) {
+        if (!w)
+            continue;
+        EXPECT_FALSE(IsWindowVisible(w)) << TitleOf(w);
+        EXPECT_EQ(1, AskRegistered(w)) << TitleOf(w);
+    }
     for (HWND w : {shown, untrayed, never})
         EXPECT_TRUE(IsWindowVisible(w) && !IsIconic(w)) << TitleOf(w);
     for (HWND w : {untrayed, never})
@@ -201,8 +220,12 @@ TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
         EXPECT_FALSE(Marked(w)) << TitleOf(w);
 
     // They behave as trayed: hooked again, and their icons answer.
-    PostMessageA(shown, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(shown); }, kWait)) << "minimized, not hidden";
+    for (HWND w : {shown, np32}) {
+        if (!w || (w == np32 && !ShowTrayed(np32)))
+            continue;
+        PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }, kWait)) << TitleOf(w) << " minimized, not hidden";
+    }
     EXPECT_TRUE(ShowTrayed(hidden));
     DWORD_PTR r;
     SendMessageTimeoutA(hidden, TW_SETTITLE, 5, 0, SMTO_NORMAL, kWait, &r);
@@ -212,6 +235,8 @@ TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
     // A clean exit gives everything back and leaves no mark behind.
     EXPECT_EQ(0u, zarn.Close(kWait));
     ExpectAllGivenBack({hidden, shown, untrayed, never, np});
+    if (np32)
+        ExpectAllGivenBack({np32});
 }
 
 // Marked windows of this process, made and served by threads of their own
