@@ -26,13 +26,13 @@ static_assert(sizeof(WINDOWPLACEMENT) == 44, "WINDOWPLACEMENT");
 static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA");
 #endif
 
+#define LOOP_FAILURE_LIMIT 100   /* failed GetMessageA calls in a row that end Zarn */
+#define LOOP_FAILURE_PAUSE 50    /* ms waited before each further try */
+
 static HWND g_mainWindow;
 static HINSTANCE g_instance;
 static HICON g_smallIcon;
 static UINT g_taskbarCreated;
-
-#define LOOP_FAILURE_LIMIT 100   /* failed GetMessageA calls in a row that end Zarn */
-#define LOOP_FAILURE_PAUSE 50    /* ms waited before each further try */
 static char *g_startCommand;
 
 HWND GetMainWindow(void) { return g_mainWindow; }

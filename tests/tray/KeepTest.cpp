@@ -448,4 +448,31 @@ INSTANTIATE_TEST_SUITE_P(Programs, KeepKill, ::testing::Values(
     KillCase{"HiddenNotepad", true, false}),
     [](const ::testing::TestParamInfo<KillCase> &i) { return std::string(i.param.name); });
 
+// More trayed programs than one wait can watch (64 handles): every one
+// still takes its icon along when it is killed.
+TEST_F(Keep, SeventyKilledProgramsTakeTheirIconsAlong)
+{
+    const int kPrograms = 70;
+    ASSERT_TRUE(StartZarn());
+    std::vector<HWND> ws;
+    for (int i = 0; i < kPrograms; i++) {
+        HWND w = Win("Many " + std::to_string(i));
+        ASSERT_NE(nullptr, w) << i;
+        ws.push_back(w);
+        PostMessageA(zw, MSG_WINDOW_LAUNCHED, (WPARAM)w, 0);
+    }
+    for (HWND w : ws)
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }, kWait)) << TitleOf(w);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ((size_t)kPrograms + 1, Icons().size());
+    for (auto &t : wins)
+        t->proc.Kill();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<ShellIcon> list;
+        return ReadShellIcons(zw, &list) && list.size() == 1;
+    }, 3 * kWait)) << Icons().size() - 1 << " icons outlived their programs";
+    EXPECT_TRUE(Answers());
+    EXPECT_EQ(0u, zarn.Close(kWait));
+}
+
 }  // namespace
