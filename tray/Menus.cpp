@@ -16,6 +16,7 @@
 #include "Registry.h"
 #include "Menus.h"
 #include "Picker.h"
+#include "Actions.h"
 
 HMENU TrayPopup;
 HMENU WindowPopup;
@@ -339,6 +340,9 @@ int SetMenuItemStateById(HMENU menu, UINT command, int enabled, int isDefault)
 
 void ShowWindowPopup(HWND owner, int id)
 {
+    /* The open menu keeps the window it was opened for. */
+    if (IsTrackingPopupMenu())
+        return;
     POINT pt;
     GetCursorPos(&pt);
     SetMenuWindowId(WindowPopup, id);
@@ -371,12 +375,13 @@ void ShowWindowPopup(HWND owner, int id)
 
 void ShowPopupMenu(HWND owner, HMENU menu, int x, int y)
 {
-    if (!menu)
+    if (!menu || IsTrackingPopupMenu())
         return;
     if (!owner)
         owner = GetMainWindow();
     if (!owner)
         return;
+    NoteForegroundBeforeMenu();
     SetForegroundWindow(owner);
     g_tracking++;
     BeginMenuSizing();
@@ -384,4 +389,5 @@ void ShowPopupMenu(HWND owner, HMENU menu, int x, int y)
     EndMenuSizing();
     g_tracking--;
     PostMessageA(owner, WM_NULL, 0, 0);
+    GiveBackForeground();
 }

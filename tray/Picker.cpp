@@ -19,16 +19,45 @@ static int g_sizingDepth;
 static int g_sizeKnown;
 static SIZE g_itemSize;
 
+/* The icons drawn in the menu being tracked, each asked of its window once:
+   a busy program would otherwise stall the menu at every redraw. */
+typedef struct DrawnIcon {
+    HWND window;
+    HICON icon;
+} DrawnIcon;
+static DrawnIcon g_drawnIcons[TRAY_LAST_ID + PICKER_MAX];
+static int g_drawnCount;
+
 void BeginMenuSizing(void)
 {
-    if (g_sizingDepth++ == 0)
+    if (g_sizingDepth++ == 0) {
         g_sizeKnown = 0;
+        g_drawnCount = 0;
+    }
 }
 
 void EndMenuSizing(void)
 {
-    if (g_sizingDepth > 0 && --g_sizingDepth == 0)
+    if (g_sizingDepth > 0 && --g_sizingDepth == 0) {
         g_sizeKnown = 0;
+        g_drawnCount = 0;
+    }
+}
+
+static HICON MenuItemIcon(HWND window)
+{
+    if (g_sizingDepth == 0)
+        return GetWindowSmallIcon(window);
+    for (int i = 0; i < g_drawnCount; i++)
+        if (g_drawnIcons[i].window == window)
+            return g_drawnIcons[i].icon;
+    HICON icon = GetWindowSmallIcon(window);
+    if (g_drawnCount < (int)(sizeof g_drawnIcons / sizeof g_drawnIcons[0])) {
+        g_drawnIcons[g_drawnCount].window = window;
+        g_drawnIcons[g_drawnCount].icon = icon;
+        g_drawnCount++;
+    }
+    return icon;
 }
 
 BOOL CALLBACK CollectPickerCandidate(HWND window, LPARAM param)
@@ -222,7 +251,7 @@ void DrawWindowMenuItem(const DRAWITEMSTRUCT *dis)
     HWND window = TrayFindWindowAny((int)(LONG_PTR)dis->itemData);
     if (window && !IsWindow(window))
         window = NULL;
-    HICON icon = window ? GetWindowSmallIcon(window) : NULL;
+    HICON icon = window ? MenuItemIcon(window) : NULL;
     int selected = (dis->itemState & ODS_SELECTED) != 0;
 
     RECT rc = dis->rcItem;

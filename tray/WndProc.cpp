@@ -45,7 +45,7 @@ static void OnCopyData(HWND sender, const COPYDATASTRUCT *cds)
         return;
     if (cds->dwData == COPYDATA_LAUNCH)
         LaunchAndTray(text);
-    else
+    else if (!IsZarnWindow(sender))
         TraySetTip(sender, text);
     HeapFree(GetProcessHeap(), 0, text);
 }
@@ -68,15 +68,15 @@ static LRESULT OnCommand(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         TrayRestoreById(GetMenuWindowId(WindowPopup), 0);
         return 0;
     case IDM_CLOSE_WINDOW:
-        SendMessageA(TrayFindWindow(GetMenuWindowId(WindowPopup)), WM_SYSCOMMAND, SC_CLOSE, 0);
+        CloseOtherWindow(TrayFindWindow(GetMenuWindowId(WindowPopup)));
         return 0;
     case IDM_UNTRAY:
         TrayRestoreById(GetMenuWindowId(WindowPopup), 1);
         return 0;
     case IDM_MINIMIZE: {
         HWND target = TrayFindWindow(GetMenuWindowId(WindowPopup));
-        if (target && (GetWindowLongA(target, GWL_STYLE) & WS_VISIBLE))
-            ShowWindow(target, SW_MINIMIZE);
+        if (target)
+            MinimizeWindow(target);
         return 0;
     }
     case IDM_TOPMOST: {
@@ -91,6 +91,20 @@ static LRESULT OnCommand(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     else if (command > IDM_PICKER_BASE)
         TrayRestoreByIdAny(IDM_PICKER_BASE - (int)command, 0);
     return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+/* System commands that would show, move or size Zarn's hidden window. */
+static int ChangesOwnWindow(WPARAM command)
+{
+    switch (command & 0xFFF0) {
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_RESTORE:
+    case SC_SIZE:
+    case SC_MOVE:
+        return 1;
+    }
+    return 0;
 }
 
 LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -126,6 +140,8 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
             CloseZarn(window);
             return 0;
         }
+        if (ChangesOwnWindow(wParam))
+            return 0;
         return OnCommand(window, msg, wParam, lParam);
     case WM_COMMAND:
         return OnCommand(window, msg, wParam, lParam);
@@ -149,10 +165,12 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
             ShowWindowPopup(window, (int)wParam);
         return 0;
     case MSG_ICON_CHANGED:
-        TraySetIcon((HWND)wParam, (HICON)lParam);
+        /* Zarn's own icon is renewed from its own picture only. */
+        TraySetIcon((HWND)wParam, IsZarnWindow((HWND)wParam) ? NULL : (HICON)lParam);
         return 0;
     case MSG_WINDOW_DESTROYED:
-        CheckWindowGone((HWND)wParam);   /* anyone may post it */
+        if (!IsZarnWindow((HWND)wParam))
+            CheckWindowGone((HWND)wParam);   /* anyone may post it */
         break;
     case MSG_WINDOW_MINIMIZED:
         return HideTrayedWindow((HWND)wParam);

@@ -80,7 +80,8 @@ protected:
     LRESULT ReportMinimized(HWND w) { return SendMessageA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0); }
     bool WaitHidden(HWND w) { return WaitUntil([&] { return !IsWindowVisible(w); }); }
     bool WaitShown(HWND w) { return WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }); }
-    // The tray menu's item for a trayed window: shown again, icon kept.
+    // The tray menu's item for a trayed window: shown again, icon kept. The
+    // window's own thread carries the restore out, after Zarn has returned.
     void Restore(int id) { SendMessageA(zw, WM_COMMAND, IDM_WINDOW_BASE + id, 0); }
     // Hotkeys are handled in the order pressed: once a TopMost press on the
     // focused window w shows, every earlier press has been handled.
@@ -136,9 +137,8 @@ TEST_P(TrayIn, HidesTheFocusedWindowAddsItsIconAndRestoresIt)
     }
 
     Restore(kFirstTrayedId);
-    EXPECT_TRUE(IsWindowVisible(w));
-    EXPECT_FALSE(IsIconic(w));
-    EXPECT_EQ(w, GetForegroundWindow());
+    EXPECT_TRUE(WaitShown(w));
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == w; }));
     ExpectStaysShown(w);
     EXPECT_EQ(1, ReportMinimized(w)) << "still trayed after the restore";
 }
@@ -153,7 +153,7 @@ TEST_F(ZarnE2E, TrayInOnTheShownTrayedWindowTakesItOutAndLeavesItInFront)
     ASSERT_TRUE(tw.Open());
     TrayByHotkey(tw.hwnd);
     Restore(kFirstTrayedId);
-    ASSERT_TRUE(IsWindowVisible(tw.hwnd));
+    ASSERT_TRUE(WaitShown(tw.hwnd));
 
     ASSERT_TRUE(FocusWindow(tw.hwnd));
     tw.Mark();
@@ -429,7 +429,7 @@ TEST_P(MinimizeAgain, HidesTheShownTrayedWindowAgain)
     ASSERT_TRUE(tw.Open());
     TrayByHotkey(tw.hwnd);
     Restore(kFirstTrayedId);
-    ASSERT_TRUE(IsWindowVisible(tw.hwnd));
+    ASSERT_TRUE(WaitShown(tw.hwnd));
     switch (GetParam().way) {
     case OWN_BUTTON:
         PostMessageA(tw.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);   // what its minimize button sends
@@ -457,7 +457,7 @@ TEST_P(MinimizeAgain, HidesTheShownTrayedWindowAgain)
     EXPECT_TRUE(WaitHidden(tw.hwnd));
     EXPECT_TRUE(IsIconic(tw.hwnd));
     Restore(kFirstTrayedId);
-    EXPECT_TRUE(IsWindowVisible(tw.hwnd)) << "still trayed under the same id";
+    EXPECT_TRUE(WaitShown(tw.hwnd)) << "still trayed under the same id";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MinimizeAgain,

@@ -57,6 +57,8 @@ TEST_P(Restore, FromEachState)
     size_t mark = tw.Log().size();
 
     RestoreWindow(tw.hwnd, 0);
+    // Its own thread carries the requests out; they go before this one.
+    SendMessageA(tw.hwnd, WM_NULL, 0, 0);
 
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == tw.hwnd; })) << "in the foreground";
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
@@ -103,6 +105,11 @@ TEST_F(ZarnInProcess, RestoreDropsOnlyTheRestoredWindowsReports)
     PostMessageA(main, MSG_WINDOW_MINIMIZED, (WPARAM)plain, 0);
 
     RestoreWindow(tw.hwnd, 0);
+    // The window's own thread carries the restore out; meanwhile and after,
+    // its stale report (handled here or dropped) must not hide it again.
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(tw.hwnd) && !IsIconic(tw.hwnd); }));
+    PumpFor(0);
+    SendMessageA(tw.hwnd, WM_NULL, 0, 0);   // a hide requested meanwhile has been carried out
 
     MSG m;
     EXPECT_FALSE(PeekMessageA(&m, main, MSG_WINDOW_MINIMIZED, MSG_WINDOW_MINIMIZED, PM_NOREMOVE));
