@@ -286,21 +286,68 @@ void TraySetTip(HWND window, const char *text)
     NotifyShell(NIM_MODIFY, &nid);
 }
 
-void TrayReAddAll(void)
+static int TrayIdInUse(int id)
 {
     TrayLock();
-    for (TrayEntry *e = g_tray.head; e; e = e->next) {
+    int used = FindById(g_tray.head, id) != NULL;
+    TrayUnlock();
+    return used;
+}
+
+/* Whether the record with this id still belongs to this window. */
+static int HoldsRecord(int id, HWND window)
+{
+    TrayLock();
+    TrayEntry *e = FindById(g_tray.head, id);
+    int holds = e && e->window == window;
+    TrayUnlock();
+    return holds;
+}
+
+/* Every call of the walk can dispatch messages sent to Zarn meanwhile (the
+   icon request and the title of another program's window, the shell itself),
+   and their handlers may remove records, even all of them when Zarn closes.
+   So no record is held across such a call: each is taken by id and window
+   under the lock and looked up again afterwards. A record counts as done by
+   its id and window, so one trayed anew under a freed id is re-added too. */
+void TrayReAddAll(void)
+{
+    HWND done[TRAY_LAST_ID + 1];
+    ZeroMemory(done, sizeof done);
+    for (int round = 0; round < 4 * TRAY_LAST_ID; round++) {
+        int id = 0;
+        HWND window = NULL;
+        TrayLock();
+        for (TrayEntry *e = g_tray.head; e && !id; e = e->next)
+            if (done[e->id] != e->window) {
+                id = e->id;
+                window = e->window;
+            }
+        TrayUnlock();
+        if (!id)
+            break;
+        done[id] = window;
         for (int attempt = 0; attempt < TRAY_READD_TRIES; attempt++) {
             NOTIFYICONDATAA nid;
-            InitNotifyData(&nid, GetMainWindow(), e->id, NIF_MESSAGE | NIF_ICON | NIF_TIP);
-            nid.uCallbackMessage = CallbackFor(e->id);
-            nid.hIcon = GetWindowSmallIcon(e->window);
-            GetWindowTextA(e->window, nid.szTip, TRAY_TIP_SIZE);
-            if (NotifyShell(NIM_ADD, &nid))
+            InitNotifyData(&nid, GetMainWindow(), id, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+            nid.uCallbackMessage = CallbackFor(id);
+            nid.hIcon = GetWindowSmallIcon(window);
+            GetWindowTextA(window, nid.szTip, TRAY_TIP_SIZE);
+            if (!HoldsRecord(id, window))
+                break;   /* removed meanwhile, its icon with it */
+            BOOL added = NotifyShell(NIM_ADD, &nid);
+            if (!HoldsRecord(id, window)) {
+                /* Removed while the shell was asked: leave no icon behind. */
+                if (added && !TrayIdInUse(id)) {
+                    InitNotifyData(&nid, GetMainWindow(), id, 0);
+                    NotifyShell(NIM_DELETE, &nid);
+                }
+                break;
+            }
+            if (added)
                 break;
         }
     }
-    TrayUnlock();
 }
 
 /* Program-file icons, loaded once per file and kept until Zarn ends. */

@@ -15,6 +15,10 @@ BOOL NotifyShell(DWORD message, NOTIFYICONDATAA *data)
     c.cbSize = data->cbSize;
     memcpy(&c.data, data, data->cbSize <= sizeof c.data ? data->cbSize : sizeof c.data);
     g_notify.calls.push_back(c);
+    if (g_notify.during) {
+        auto during = g_notify.during;   /* it may disarm itself */
+        during(c);
+    }
     if (g_notify.refuseAll)
         return FALSE;
     if (g_notify.refuseNext > 0) {

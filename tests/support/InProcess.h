@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct NotifyRecorder {
     std::vector<NotifyCall> calls;
     int refuseAll = 0;       /* non-zero: every request fails */
     int refuseNext = 0;      /* that many requests fail, then success again */
+    /* Runs inside each request once it is recorded, as messages the shell's
+       call lets in would run. */
+    std::function<void(const NotifyCall &)> during;
     void Clear() { calls.clear(); }
     std::vector<NotifyCall> Of(DWORD message) const;
 };

@@ -1,0 +1,203 @@
+// TrayReAddAll while the messages it lets in change the registry under it:
+// every call of its walk (the icon request and title of a window, the shell
+// itself) can dispatch messages sent to Zarn meanwhile. Here they arrive
+// from inside those calls: the windows are this thread's own, so Zarn's
+// icon request runs their window procedure on the spot, and the shell's
+// recorder runs a step inside the add request. Run under Wine's heap
+// checking (WINEDEBUG=warn+heap, see CMakeLists.txt): a freed record is
+// filled with a pattern, so a walk that used one would crash here.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+#include "InProcess.h"
+#include "Main.h"
+#include "Menus.h"
+#include "Registry.h"
+#include "ZarnMsg.h"
+
+namespace {
+
+// Runs once, from inside the first icon request it is armed for.
+std::function<void()> g_duringIconRequest;
+HWND g_armedWindow;
+
+LRESULT CALLBACK ArmedProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_GETICON && h == g_armedWindow && g_duringIconRequest) {
+        auto step = std::move(g_duringIconRequest);
+        g_duringIconRequest = nullptr;
+        step();
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+const char *ArmedClass()
+{
+    static bool registered;
+    if (!registered) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = ArmedProc;
+        wc.hInstance = GetModuleHandleA(NULL);
+        wc.hIconSm = LoadIconA(NULL, (LPCSTR)IDI_QUESTION);
+        wc.lpszClassName = "ZarnReAddTestWindow";
+        RegisterClassExA(&wc);
+        registered = true;
+    }
+    return "ZarnReAddTestWindow";
+}
+
+enum Step { CLOSE_ZARN, UNTRAY_ANOTHER, DESTROY_SELF_AND_OTHERS, DESTROY_DURING_ADD, DESTROY_ALL_DURING_ADD };
+
+struct ReAddCase {
+    const char *name;
+    Step step;
+};
+
+class ReAdd : public ZarnInProcess, public ::testing::WithParamInterface<ReAddCase> {
+protected:
+    std::vector<HWND> windows;
+    std::vector<int> ids;
+
+    void SetUp() override
+    {
+        ZarnInProcess::SetUp();
+        for (int i = 0; i < 5; i++) {
+            HWND w = CreateWindowExA(0, ArmedClass(), ("w" + std::to_string(i)).c_str(), WS_OVERLAPPEDWINDOW, 50,
+                                     50, 200, 120, NULL, NULL, GetModuleHandleA(NULL), NULL);
+            ASSERT_NE(nullptr, w);
+            windows.push_back(w);
+            ids.push_back(TrayAddIcon(NULL, w, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), "w"));
+        }
+    }
+    void TearDown() override
+    {
+        g_duringIconRequest = nullptr;
+        g_notify.during = nullptr;
+        ZarnInProcess::TearDown();
+        for (HWND w : windows)
+            if (IsWindow(w))
+                DestroyWindow(w);
+    }
+    // What the shell holds after the restart: the requests replayed.
+    std::set<int> ShellIcons(size_t from) const
+    {
+        std::set<int> icons;
+        for (size_t i = from; i < g_notify.calls.size(); i++) {
+            const NotifyCall &c = g_notify.calls[i];
+            if (c.message == NIM_ADD)
+                icons.insert((int)c.data.uID);
+            else if (c.message == NIM_DELETE)
+                icons.erase((int)c.data.uID);
+        }
+        return icons;
+    }
+    std::set<int> Registered() const
+    {
+        std::set<int> out;
+        for (TrayEntry *e = g_tray.head; e; e = e->next)
+            out.insert(e->id);
+        return out;
+    }
+    void Destroy(HWND w)
+    {
+        DestroyWindow(w);
+        SendMessageA(main, MSG_WINDOW_DESTROYED, (WPARAM)w, 0);   // the hook's report, arriving sent
+    }
+};
+
+TEST_P(ReAdd, WalkEndsAndEveryRecordLeftHasItsIconAndNoOtherIsLeft)
+{
+    // The walk goes from the head: windows[4] first, windows[0] last.
+    HWND first = windows[4], middle = windows[2];
+    switch (GetParam().step) {
+    case CLOSE_ZARN:
+        g_armedWindow = middle;
+        g_duringIconRequest = [&] { SendMessageA(main, WM_CLOSE, 0, 0); };
+        break;
+    case UNTRAY_ANOTHER:   // the window's menu names windows[1], whose record is still ahead
+        g_armedWindow = middle;
+        g_duringIconRequest = [&] {
+            SetMenuWindowId(WindowPopup, ids[1]);
+            SendMessageA(main, WM_COMMAND, IDM_UNTRAY, 0);
+        };
+        break;
+    case DESTROY_SELF_AND_OTHERS:   // one done, the one asked, one ahead
+        g_armedWindow = middle;
+        g_duringIconRequest = [&] {
+            Destroy(first);
+            Destroy(middle);
+            Destroy(windows[0]);
+        };
+        break;
+    case DESTROY_DURING_ADD:
+    case DESTROY_ALL_DURING_ADD: {
+        bool all = GetParam().step == DESTROY_ALL_DURING_ADD;
+        g_notify.during = [&, all](const NotifyCall &c) {
+            if (c.message != NIM_ADD || c.data.uID != (UINT)ids[2])
+                return;
+            g_notify.during = nullptr;
+            if (all)
+                for (HWND w : windows)
+                    Destroy(w);
+            else
+                Destroy(middle);
+        };
+        break;
+    }
+    }
+    size_t from = g_notify.calls.size();
+    TrayReAddAll();
+
+    EXPECT_EQ(nullptr, g_duringIconRequest) << "the armed step ran";
+    EXPECT_EQ(nullptr, g_notify.during) << "the armed step ran";
+    std::set<int> registered = Registered();
+    EXPECT_EQ(registered, ShellIcons(from)) << "every record left has its icon, and only those";
+    switch (GetParam().step) {
+    case CLOSE_ZARN:
+        EXPECT_FALSE(IsWindow(main));
+        EXPECT_TRUE(registered.empty());
+        break;
+    case UNTRAY_ANOTHER:
+        EXPECT_EQ(0u, registered.count(ids[1]));
+        EXPECT_TRUE(IsWindowVisible(windows[1]));
+        EXPECT_EQ(5u, registered.size());
+        break;
+    default:
+        for (HWND w : windows)
+            EXPECT_EQ(IsWindow(w) != 0, TrayFindId(w) != 0);
+        EXPECT_EQ(1u, registered.count(1)) << "Zarn's own icon";
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ReAdd,
+                         ::testing::Values(ReAddCase{"CloseOfZarn", CLOSE_ZARN},
+                                           ReAddCase{"UntrayCommand", UNTRAY_ANOTHER},
+                                           ReAddCase{"DestroyedWindows", DESTROY_SELF_AND_OTHERS},
+                                           ReAddCase{"DestroyedDuringTheAdd", DESTROY_DURING_ADD},
+                                           ReAddCase{"AllDestroyedDuringTheAdd", DESTROY_ALL_DURING_ADD}),
+                         [](const ::testing::TestParamInfo<ReAddCase> &i) { return std::string(i.param.name); });
+
+// A window trayed anew during the walk, under the id a removed record left
+// free, is re-added as well: the walk knows records by id and window.
+TEST_F(ReAdd, RecordTrayedAnewUnderAFreedIdIsReAdded)
+{
+    HWND fresh = CreateWindowExA(0, ArmedClass(), "fresh", WS_OVERLAPPEDWINDOW, 50, 50, 200, 120, NULL, NULL,
+                                 GetModuleHandleA(NULL), NULL);
+    windows.push_back(fresh);
+    g_armedWindow = windows[2];
+    g_duringIconRequest = [&] {
+        Destroy(windows[1]);
+        EXPECT_EQ(ids[1], TrayAddIcon(NULL, fresh, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), "fresh"));
+    };
+    size_t from = g_notify.calls.size();
+    TrayReAddAll();
+    EXPECT_EQ(Registered(), ShellIcons(from));
+    EXPECT_EQ(ids[1], TrayFindId(fresh));
+}
+
+}  // namespace
