@@ -239,6 +239,26 @@ protected:
         return out;
     }
 
+    // Which of the soak's windows (or whose) this is, for a failure report.
+    std::string NameOf(HWND w)
+    {
+        if (!w)
+            return "none";
+        if (w == zw)
+            return "Zarn's window";
+        for (const Slot &s : slots)
+            if (s.state != GONE && s.w == w)
+                return s.Name();
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        return std::string("a window of class ") + cls;
+    }
+    // What a hotkey did instead, when it did not do what was asked.
+    std::string Instead()
+    {
+        return "; the foreground is " + NameOf(GetForegroundWindow()) + "; " + Check();
+    }
+
     // --- Driving it ---------------------------------------------------------
 
     bool WaitHidden(Slot &s) { return WaitUntil([&] { return !IsWindowVisible(s.w); }, kWait); }
@@ -252,9 +272,16 @@ protected:
     // gets the focus; the press waits for that to settle.
     std::string Hotkey(Slot &s, UINT mods, UINT vk)
     {
-        if (!FocusWindow(s.w) && !FocusWindow(s.w))
-            return "could not focus " + s.Name();
-        PumpFor(150);
+        // A window activated by the step before (a restore, a new program)
+        // may take the focus back a moment after it was given to s.w: the
+        // key goes out only once s.w has kept it through the settling time.
+        for (int attempt = 0;; attempt++) {
+            if (attempt == 5 || (!FocusWindow(s.w) && !FocusWindow(s.w)))
+                return "could not focus " + s.Name() + "; the foreground is " + NameOf(GetForegroundWindow());
+            PumpFor(150);
+            if (GetForegroundWindow() == s.w)
+                break;
+        }
         PressKey(mods, vk);
         return "";
     }
@@ -388,7 +415,7 @@ protected:
             if (!(err = Hotkey(s, kTrayInMods, kTrayInVk)).empty())
                 return err;
             if (!WaitHidden(s))
-                return "the TrayIn hotkey did not hide " + name;
+                return "the TrayIn hotkey did not hide " + name + Instead();
             s.state = HIDDEN;
             s.id = id;
             return "";
@@ -398,7 +425,7 @@ protected:
             if (!(err = Hotkey(s, kTrayInMods, kTrayInVk)).empty())
                 return err;
             if (!WaitNoIcon(s.id))
-                return "the TrayIn hotkey left the icon of " + name;
+                return "the TrayIn hotkey left the icon of " + name + Instead();
             s.state = UNTRAYED;
             s.id = 0;
             return "";
@@ -413,7 +440,7 @@ protected:
                 PostMessageA(s.w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             }
             if (!WaitHidden(s))
-                return "minimized, but " + name + " was not hidden";
+                return "minimized, but " + name + " was not hidden" + Instead();
             s.state = HIDDEN;
             return "";
         case OP_DOUBLE_CLICK:
