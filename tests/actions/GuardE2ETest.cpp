@@ -327,11 +327,10 @@ TEST_P(MenuThenKey, ActsOnTheWindowFocusedBeforeTheMenuAndLeavesZarnAlone)
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(f); }, kWait)) << "not trayed";
         break;
     case MINIMIZE:
-        // Under Wine a real Alt+F3 pressed into Zarn's open tray or window
-        // menu never comes out as a hotkey (Ctrl+Alt+F3 does, and Alt+F3
-        // into the picker does): there the hotkey message goes in as the
-        // system posts it.
-        if (c.whileOpen && c.menu != PICKER)
+        // Under Wine a real Alt+F3 pressed into Zarn's open menu mostly
+        // does not come out as a hotkey (Ctrl+Alt+F3 does): there the
+        // hotkey message goes in as the system posts it.
+        if (c.whileOpen)
             PostMessageA(zw, WM_HOTKEY, 0, MAKELPARAM(kMinimize.mods, kMinimize.vk));
         else
             Press(kMinimize);

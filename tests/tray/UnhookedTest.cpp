@@ -47,12 +47,16 @@ protected:
         ZarnInProcess::TearDown();
     }
     int Id() { return TrayFindId(tw.hwnd); }
+    // Zarn's show requests are carried out by the window's own thread, in
+    // order, before this one.
+    void Settle() { SendMessageA(tw.hwnd, WM_NULL, 0, 0); }
 };
 
 TEST_F(Unhooked, HiddenRightAfterItsMinimizeAndRestoredUntrayedGivenBack)
 {
     ASSERT_TRUE(tw.Start("", true));
     ASSERT_EQ(1, TrayInWindow(tw.hwnd));
+    Settle();
     EXPECT_EQ(std::vector<HWND>{tw.hwnd}, g_asked) << "the registry asked for a hook";
     EXPECT_FALSE(IsWindowVisible(tw.hwnd)) << "left beside its icon";
     EXPECT_TRUE(IsIconic(tw.hwnd));
@@ -68,6 +72,7 @@ TEST_F(Unhooked, HiddenRightAfterItsMinimizeAndRestoredUntrayedGivenBack)
 
     // Taken out: icon deleted, nothing to unhook.
     TrayRestoreById(id, 1);
+    Settle();
     EXPECT_EQ(0, Id());
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     ASSERT_EQ(1u, g_notify.Of(NIM_DELETE).size());
@@ -76,8 +81,10 @@ TEST_F(Unhooked, HiddenRightAfterItsMinimizeAndRestoredUntrayedGivenBack)
 
     // Trayed again, then Zarn ends: given back.
     ASSERT_EQ(1, TrayInWindow(tw.hwnd));
+    Settle();
     EXPECT_FALSE(IsWindowVisible(tw.hwnd));
     CloseMain();
+    Settle();
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
 }
@@ -88,6 +95,7 @@ TEST_F(Unhooked, AnAlreadyMinimizedWindowIsHiddenWithoutAnotherMinimize)
     ASSERT_TRUE(IsIconic(tw.hwnd));
     size_t mark = tw.Log().size();
     ASSERT_EQ(1, TrayInWindow(tw.hwnd));
+    Settle();
     EXPECT_FALSE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(Has(tw.Log().substr(mark), "size 1")) << tw.Log().substr(mark);
     TrayRestoreById(Id(), 0);
