@@ -11,6 +11,8 @@
 #include "Menus.h"
 #include "Picker.h"
 
+#define ANSWER_TIMEOUT 500   /* ms another program has to answer a question */
+
 int IsZarnWindow(HWND window)
 {
     return window && window == GetMainWindow();
@@ -136,9 +138,15 @@ void ToggleTopMost(HWND window)
         return;
     HWND after = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_NOTOPMOST
                                                                        : HWND_TOPMOST;
-    /* Asynchronous: a program that does not answer holds up only itself. */
-    SetWindowPos(window, after, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    /* SetWindowPos waits for the window's thread: a program that does not
+       answer a short question gets the request queued instead. (Always
+       queuing is no choice: Wine drops queued requests to a 32-bit window
+       from a 64-bit Zarn.) */
+    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
+    DWORD_PTR answer;
+    if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ANSWER_TIMEOUT, &answer))
+        flags |= SWP_ASYNCWINDOWPOS;
+    SetWindowPos(window, after, 0, 0, 0, 0, flags);
 }
 
 static HWND g_beforeMenu;   /* the foreground window when a menu opened */
