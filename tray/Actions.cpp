@@ -121,6 +121,7 @@ int TrayInWindow(HWND window)
 {
     if (!TrayAdoptWindow(window))
         return 0;
+    ForgetRestoring(window);   /* going into the tray now, whatever came before */
     if (!(GetWindowLongA(window, GWL_STYLE) & WS_MINIMIZE)) {
         ShowWindowAsync(window, SW_MINIMIZE);
         if (TrayIsHooked(window))
