@@ -1,8 +1,13 @@
 // What Zarn costs: the size of the shipped files (and ZarnDLL's imports),
 // the processor time a running Zarn uses while nothing happens with twenty
 // windows in the tray (it has no timers and polls nothing, so it should be
-// none), and its memory after a thousand tray-in/take-out cycles against
-// after the first ten (nothing should grow). Printed, never judged.
+// none) and while one trayed program changes its icon thirty times a second,
+// and its memory after a thousand tray-in/take-out cycles against after the
+// first ten (nothing should grow). Printed, never judged.
+//
+// Processor time is read from outside Wine: Wine answers GetProcessTimes for
+// another process with the caller's own times, so the Linux process that
+// runs zarn.exe is found through /proc (the Z: drive) and its stat read.
 #include <windows.h>
 #define PSAPI_VERSION 2   /* the counters from kernel32 itself */
 #include <psapi.h>
@@ -21,6 +26,8 @@ const DWORD kIdleMs = 10000;
 const int kFirstCycles = 10;
 const int kCycles = 1000;
 const DWORD kWait = 10000;
+const int kIconRate = 30;        // icon changes a second
+const int kIconChanges = 300;    // ten seconds of them
 
 // --- The files ----------------------------------------------------------------
 
@@ -97,13 +104,47 @@ void PrintFiles(const char *label, const std::string &dir)
 
 // --- The running Zarn -----------------------------------------------------------
 
-double CpuMs(HANDLE process)
+const double kMsPerClockTick = 10.0;   // Linux reports process times in 1/100 s
+
+// The Linux process whose command line names this program file, or 0.
+unsigned LinuxPidOf(const std::string &exePath)
 {
-    FILETIME created, ended, kernel, user;
-    if (!GetProcessTimes(process, &created, &ended, &kernel, &user))
+    std::string want = exePath.substr(exePath.find_last_of('\\') + 1);
+    std::string folder = exePath.substr(0, exePath.size() - want.size());
+    if (folder.size() > 1)
+        folder = folder.substr(0, folder.size() - 1);
+    folder = folder.substr(folder.find_last_of('\\') + 1);   // the sandbox folder's own name
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    unsigned found = 0;
+    do {
+        char *end;
+        unsigned long pid = strtoul(fd.cFileName, &end, 10);
+        if (!pid || *end)
+            continue;
+        std::string cmd = ReadTextFile("Z:\\proc\\" + std::string(fd.cFileName) + "\\cmdline");
+        if (cmd.find(want) != std::string::npos && cmd.find(folder) != std::string::npos)
+            found = (unsigned)pid;
+    } while (!found && FindNextFileA(find, &fd));
+    FindClose(find);
+    return found;
+}
+
+// User plus system time of that Linux process (all its threads), in ms.
+double LinuxCpuMs(unsigned pid)
+{
+    std::string stat = ReadTextFile("Z:\\proc\\" + std::to_string(pid) + "\\stat");
+    size_t at = stat.rfind(')');   // the name in parentheses may hold spaces
+    if (!pid || at == std::string::npos)
         return -1;
-    auto ms = [](FILETIME t) { return (((ULONGLONG)t.dwHighDateTime << 32) | t.dwLowDateTime) / 10000.0; };
-    return ms(kernel) + ms(user);
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state, then fields 4 to 13, then utime (14) and stime (15).
+    if (sscanf(stat.c_str() + at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+               &stime) != 2)
+        return -1;
+    return (utime + stime) * kMsPerClockTick;
 }
 
 struct Footprint {
@@ -166,6 +207,12 @@ int Run()
     }
     WaitForInputIdle(zarn.proc.pi.hProcess, kWait);
     HANDLE zp = zarn.proc.pi.hProcess;
+    unsigned linuxPid = LinuxPidOf(zarn.Exe());
+    auto CpuMs = [&](HANDLE) { return LinuxCpuMs(linuxPid); };
+    if (!linuxPid)
+        printf("zarn.exe's Linux process not found in /proc: no processor times\n");
+    else
+        printf("processor times from /proc/%u/stat, the Linux process running zarn.exe\n", linuxPid);
     Footprint started = Measure(zp);
 
     TestWindow windows[kTrayed + 1];
@@ -196,6 +243,38 @@ int Run()
     DWORD idle = GetTickCount() - t0;
     printf("idle with %d windows trayed: %.1f ms of processor time in %lu ms (%.3f %%)%s\n", kTrayed,
            cpu1 - cpu0, idle, (cpu1 - cpu0) * 100.0 / idle, cpu0 < 0 ? "  (process times unavailable)" : "");
+
+    // One trayed program gives its window a new small icon thirty times a
+    // second; each change reaches Zarn as a report from the hook.
+    {
+        HWND busy = windows[0].hwnd;
+        HICON ownBefore = nullptr;
+        auto ownImage = [&] {
+            std::vector<ShellIcon> list;
+            ReadShellIcons(zw, &list);
+            for (const ShellIcon &i : list)
+                if (i.id == 1)
+                    return i.image;
+            return (HICON) nullptr;
+        };
+        double c0 = CpuMs(zp);
+        DWORD t0 = GetTickCount();
+        for (int i = 0; i < kIconChanges; i++) {
+            PostMessageA(busy, TW_SETICON, 0, 0);
+            DWORD due = t0 + (DWORD)((i + 1) * 1000 / kIconRate);
+            DWORD now = GetTickCount();
+            if ((int)(due - now) > 0)
+                Sleep(due - now);
+        }
+        // Handled up to here once Zarn renews its own icon, asked last.
+        ownBefore = ownImage();
+        PostMessageA(zw, MSG_ICON_CHANGED, (WPARAM)zw, 0);
+        WaitUntil([&] { HICON now = ownImage(); return now && now != ownBefore; }, kWait);
+        double c1 = CpuMs(zp);
+        DWORD spent = GetTickCount() - t0;
+        printf("one trayed program changing its icon %d times a second: %.1f ms of processor time in %lu ms "
+               "(%.3f %%) for %d changes\n", kIconRate, c1 - c0, spent, (c1 - c0) * 100.0 / spent, kIconChanges);
+    }
 
     // One more window in and out of the tray, over and over: in as a
     // launched program's window is (posted, no focus needed), a new title
