@@ -607,7 +607,10 @@ TEST_P(ZarninstAbout, SystemCommandOpensTheAboutBoxOwnedByTheDialog)
     ASSERT_TRUE(Open());
     PostMessageA(dlg, WM_SYSCOMMAND, GetParam(), 0);
     HWND about = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (about = FindTitledWindow(inst.Pid(), ABOUT_CAPTION)) != nullptr; }));
+    // The box has its caption before its controls; it is shown once they are all there.
+    ASSERT_TRUE(WaitUntil([&] {
+        return (about = FindTitledWindow(inst.Pid(), ABOUT_CAPTION)) != nullptr && IsWindowVisible(about);
+    }));
     EXPECT_EQ(dlg, GetWindow(about, GW_OWNER));
     EXPECT_FALSE(IsWindowEnabled(dlg)) << "modal to the dialog";
     EXPECT_EQ(L"Zarninst Version 1.0a", WindowTextW(FindWindowExW(about, NULL, L"Static", L"Zarninst Version 1.0a")));
