@@ -11,6 +11,7 @@
 #include <vector>
 #include "Keep.h"
 #include "Support.h"
+#include "TrayProbe.h"
 #include "testwin.h"
 
 namespace {
@@ -33,7 +34,14 @@ double StartUp(ZarnSandbox &zarn, bool first)
         return -1;
     DWORD idle = WaitForInputIdle(zarn.proc.pi.hProcess, 120000);
     QueryPerformanceCounter(&t1);
+    HWND zw = zarn.WaitWindow();
     zarn.proc.Kill();
+    // The shell drops a dead Zarn's icons one by one and answers nobody
+    // meanwhile; the next start must not pay for that.
+    WaitUntil([&] {
+        std::vector<ShellIcon> icons;
+        return ReadShellIcons(zw, &icons) && icons.empty();
+    }, 120000);
     return idle == 0 ? Ms(t0, t1) : -1;
 }
 

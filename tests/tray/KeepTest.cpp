@@ -315,7 +315,13 @@ TEST_F(Keep, WithAllIdsTakenTheRestAreShown)
 
     // (Giving 253 windows back one by one takes a minute under Wine; the
     // clean exit is shown elsewhere. The windows end with their threads.)
+    // The shell drops a dead Zarn's icons one by one and answers nobody
+    // meanwhile: the next test's Zarn waits until it is done.
     zarn.proc.Kill();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<ShellIcon> list;
+        return ReadShellIcons(zw, &list) && list.empty();
+    }, 120000));
 }
 
 // Whatever Zarn is fed, every trayed window is either still in its tray
