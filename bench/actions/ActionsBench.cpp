@@ -1,13 +1,15 @@
 // How long the TrayIn hotkey takes from the key press to the focused window
 // being hidden (key, hotkey message, focus search, icon, minimize, the
 // hook's report, hide), against the same window minimized and hidden by
-// direct calls from this process in the same run (the floor).
+// direct calls from this process in the same run (the floor); and beside it
+// a 32-bit window, hooked through the x64 Zarn's 32-bit helper.
 #include <windows.h>
 #include <stdio.h>
 #include <algorithm>
 #include <vector>
 #include "Support.h"
 #include "ZarnMsg.h"
+#include "testwin.h"
 
 namespace {
 
@@ -80,6 +82,72 @@ void Print(const char *what, const std::vector<double> &v)
            *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), v.size());
 }
 
+// Wine now and then leaves the activation with the desktop after a window
+// was hidden; asking again brings it over.
+bool Focus(HWND w)
+{
+    for (int i = 0; i < 3; i++)
+        if (FocusWindow(w))
+            return true;
+    return false;
+}
+
+int g_lost;   // runs whose focus or key press the machine lost
+
+// TrayIn by key, timed until w is hidden; then out of the tray again (shown,
+// then TrayIn on it; a TopMost press behind it tells when that was handled).
+// False when the window could not be brought out again.
+bool TrayInOnce(HWND zw, HWND w, std::vector<double> *times)
+{
+    if (!Focus(w)) {
+        g_lost++;
+        return true;
+    }
+    Settle();
+    LARGE_INTEGER t0 = Now();
+    SendKeys(MOD_ALT | MOD_CONTROL, VK_F3);
+    if (!Poll([&] { return !IsWindowVisible(w); })) {
+        if (SendMessageA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0)) {
+            printf("TrayIn registered the window but did not hide it\n");
+            return false;
+        }
+        g_lost++;
+        return true;
+    }
+    times->push_back(Ms(t0, Now()));
+
+    // Key presses get lost now and then on a loaded machine: asking Zarn
+    // whether the window is still registered (which hides it if so) tells
+    // whether to go round again.
+    for (int attempt = 0;; attempt++) {
+        if (attempt == 3) {
+            printf("the window did not come back out of the tray\n");
+            return false;
+        }
+        SendMessageA(zw, WM_COMMAND, IDM_WINDOW_BASE + kFirstTrayedId, 0);
+        Poll([&] { return IsWindowVisible(w) && !IsIconic(w); });
+        Focus(w);
+        bool top = IsTopMost(w);
+        Settle();
+        SendKeys(MOD_ALT | MOD_CONTROL, VK_F3);
+        SendKeys(MOD_ALT, VK_F2);
+        Poll([&] { return IsTopMost(w) != top; }, 3000);
+        if (!SendMessageA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0))
+            break;
+    }
+    if (IsTopMost(w))   // a topmost window would stand over the other one
+        SetWindowPos(w, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    return true;
+}
+
+long long FileSize(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a))
+        return -1;
+    return ((long long)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+}
+
 }  // namespace
 
 int main()
@@ -97,12 +165,20 @@ int main()
         return 1;
     }
     HWND w = tw.hwnd;
+    // The x86 build's test window beside it: a 32-bit program, hooked
+    // through the helper (x64 build, both presets built).
+    Process proc32;
+    HWND w32 = nullptr;
+    if (zarn.HasHelper() && proc32.Start("\"" + X86BinDir() + "testwin.exe\" /title=bench32"))
+        w32 = WaitForProcessWindow(proc32.Pid(), TESTWIN_CLASS);
     // A window of this process to take the activation when the test window
     // is hidden: otherwise Wine hands it to its tray window, which costs
     // about two seconds and would hide what is measured.
     HWND other = CreateWindowA("STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 120, 60,
                                NULL, NULL, NULL, NULL);
-    std::vector<double> hotkey, floor;
+    std::vector<double> hotkey, hotkey32, first32, floor;
+    if (w32 && !TrayInOnce(zw, w32, &first32))   // starts the helper
+        w32 = nullptr;
     for (int run = 0; run < kRuns; run++) {
         // The floor: minimize and hide by direct calls, then show it again.
         FocusWindow(w);
@@ -114,41 +190,33 @@ int main()
         ShowWindow(w, SW_SHOWMINIMIZED);
         ShowWindow(w, SW_RESTORE);
 
-        // TrayIn by key, timed until the window is hidden.
-        if (!FocusWindow(w))
-            printf("run %d: no focus\n", run);
-        Settle();
-        t0 = Now();
-        SendKeys(MOD_ALT | MOD_CONTROL, VK_F3);
-        if (!Poll([&] { return !IsWindowVisible(w); })) {
-            printf("run %d: TrayIn did not hide the window (iconic %d, foreground %d, registered %d)\n", run,
-                   IsIconic(w), GetForegroundWindow() == w,
-                   (int)SendMessageA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0));
+        if (!TrayInOnce(zw, w, &hotkey)) {
+            printf("run %d: 64-bit window\n", run);
             break;
         }
-        hotkey.push_back(Ms(t0, Now()));
-
-        // Back out of the tray: shown again, then TrayIn on it takes it out;
-        // a TopMost press behind it tells when that was handled.
-        SendMessageA(zw, WM_COMMAND, IDM_WINDOW_BASE + kFirstTrayedId, 0);
-        bool back = Poll([&] { return IsWindowVisible(w) && !IsIconic(w); });
-        back = FocusWindow(w) && back;
-        bool top = IsTopMost(w);
-        Settle();
-        SendKeys(MOD_ALT | MOD_CONTROL, VK_F3);
-        SendKeys(MOD_ALT, VK_F2);
-        back = Poll([&] { return IsTopMost(w) != top; }) && back;
-        if (!back || SendMessageA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0)) {
-            printf("run %d: the window did not come back out of the tray\n", run);
+        if (w32 && !TrayInOnce(zw, w32, &hotkey32)) {
+            printf("run %d: 32-bit window\n", run);
             break;
         }
     }
+    if (g_lost)
+        printf("%d runs lost their focus or key press (a loaded machine)\n", g_lost);
     Print("TrayIn key to hidden", hotkey);
     Print("direct minimize + hide", floor);
     if (!hotkey.empty() && !floor.empty() && Median(floor) > 0)
         printf("ratio (median TrayIn / median floor): %.1f\n", Median(hotkey) / Median(floor));
+    if (w32) {
+        Print("32-bit window, first TrayIn", first32);
+        Print("32-bit window, TrayIn", hotkey32);
+        if (!hotkey.empty() && !hotkey32.empty())
+            printf("ratio (median 32-bit / median 64-bit, target <= 1.2): %.2f\n", Median(hotkey32) / Median(hotkey));
+        printf("helper x86\\ZarnHook.exe: %lld bytes\n", FileSize(zarn.dir + "x86\\ZarnHook.exe"));
+    } else {
+        printf("no 32-bit window measured: build the x86 preset (its helper and test window)\n");
+    }
     DestroyWindow(other);
     tw.proc.Kill();
+    proc32.Kill();
     zarn.Close();
     return 0;
 }
