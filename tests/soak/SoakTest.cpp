@@ -7,7 +7,8 @@
 // area), its registry (asked from outside) and the windows' visibility must
 // agree with a model of what should be: no window lost hidden, no icon
 // without a window. The run is seeded; ZARN_SOAK_SEED repeats one and
-// ZARN_SOAK_STEPS changes its length.
+// ZARN_SOAK_STEPS changes its length. Beside the x64 Zarn, five of the test
+// windows are the x86 build's: 32-bit programs, hooked through the helper.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <stdio.h>
@@ -38,6 +39,7 @@ const char *const kStateNames[] = {"gone", "untrayed", "hidden", "shown"};
 struct Slot {
     int index = 0;
     bool notepad = false;
+    bool x86 = false;        // the x86 build's test window: a 32-bit program beside 64-bit ones
     Process proc;
     HWND w = nullptr;
     State state = GONE;
@@ -48,7 +50,7 @@ struct Slot {
     std::string Name() const
     {
         char s[32];
-        snprintf(s, sizeof s, notepad ? "notepad" : "win%02d", index);
+        snprintf(s, sizeof s, notepad ? "notepad" : x86 ? "win%02d/32" : "win%02d", index);
         return s;
     }
 };
@@ -92,6 +94,7 @@ protected:
         for (int i = 0; i <= kTestWindows; i++) {
             slots[i].index = i;
             slots[i].notepad = i == kTestWindows;
+            slots[i].x86 = !X86BinDir().empty() && i % 4 == 3;   // hooked through the 32-bit helper
         }
     }
 
@@ -322,7 +325,8 @@ protected:
             s.w = WaitForProcessWindow(s.proc.Pid(), "Notepad", kWait);
         } else {
             char cmd[MAX_PATH + 64];
-            snprintf(cmd, sizeof cmd, "\"%s\" \"/title=Soak %02d\"", BinPath("testwin.exe").c_str(), s.index);
+            std::string exe = s.x86 ? X86BinDir() + "testwin.exe" : BinPath("testwin.exe");
+            snprintf(cmd, sizeof cmd, "\"%s\" \"/title=Soak %02d\"", exe.c_str(), s.index);
             if (!s.proc.Start(cmd))
                 return "testwin did not start";
             s.w = WaitForProcessWindow(s.proc.Pid(), TESTWIN_CLASS, kWait);
