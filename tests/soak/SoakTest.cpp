@@ -572,6 +572,21 @@ protected:
             WaitForInputIdle(zarn.proc.pi.hProcess, kWait);   // taken back, hotkeys registered
             std::map<int, ShellIcon> icons;
             std::string why;
+            // Waiting on another program (a 32-bit window's helper starting)
+            // can signal the new Zarn idle before its take-back is done.
+            auto allBack = [&] {
+                if (!Icons(&icons, &why))
+                    return false;
+                for (Slot &t : slots) {
+                    bool found = !t.Trayed();
+                    for (auto &i : icons)
+                        found = found || (i.first != 1 && i.second.tip == TitleOf(t.w));
+                    if (!found)
+                        return false;
+                }
+                return true;
+            };
+            WaitUntil(allBack, kWait);
             if (!Icons(&icons, &why))
                 return "cannot read Wine's notification area: " + why;
             for (Slot &t : slots) {
