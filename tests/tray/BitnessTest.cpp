@@ -98,17 +98,26 @@ protected:
         ASSERT_TRUE(WaitShown());
     }
 
-    void Press(UINT mods, UINT vk)
+    // A window activated by the step before may take the focus back a moment
+    // after it was given to the target: the key goes out only once the
+    // target has kept it through the settling time.
+    void PressOn(HWND target, UINT mods, UINT vk)
     {
-        PumpFor(150);   // lets a focus change settle before the modifiers go down
+        for (int attempt = 0;; attempt++) {
+            ASSERT_LT(attempt, 5) << "could not focus the window; the foreground is " << GetForegroundWindow();
+            if (!FocusWindow(target))
+                continue;
+            PumpFor(150);
+            if (GetForegroundWindow() == target)
+                break;
+        }
         PressKey(mods, vk);
     }
     bool WaitHidden() { return WaitUntil([&] { return !IsWindowVisible(w); }); }
     bool WaitShown() { return WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }); }
     void TrayByHotkey()
     {
-        ASSERT_TRUE(FocusWindow(w));
-        Press(kTrayInMods, kTrayInVk);
+        PressOn(w, kTrayInMods, kTrayInVk);
         ASSERT_TRUE(WaitHidden()) << "TrayIn did not hide the window";
         EXPECT_FALSE(IsIconic(w) && IsWindowVisible(w));
     }
@@ -123,7 +132,7 @@ protected:
     void FlushWithTopMost(HWND f)
     {
         bool was = IsTopMost(f);
-        Press(kTopMostMods, kTopMostVk);
+        PressOn(f, kTopMostMods, kTopMostVk);
         ASSERT_TRUE(WaitUntil([&] { return IsTopMost(f) != was; })) << "TopMost hotkey not handled";
     }
     // Zarn's icons as Wine's notification area holds them; false while they
@@ -171,8 +180,7 @@ TEST_P(Road, TrayRestoreMinimizeAgainUntrayAndExit)
     DoubleClick(kFirstTrayedId);
 
     // TrayIn on the shown window takes it out; its hook goes with it.
-    ASSERT_TRUE(FocusWindow(w));
-    Press(kTrayInMods, kTrayInVk);
+    PressOn(w, kTrayInMods, kTrayInVk);
     FlushWithTopMost(w);
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
@@ -180,7 +188,6 @@ TEST_P(Road, TrayRestoreMinimizeAgainUntrayAndExit)
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(w) != 0; }));
     HWND own = CreateWindowA("STATIC", "flush", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 120, 60, NULL, NULL,
                              NULL, NULL);
-    ASSERT_TRUE(FocusWindow(own));
     FlushWithTopMost(own);   // a stale hook's report would have been handled by now
     DestroyWindow(own);
     EXPECT_TRUE(IsWindowVisible(w)) << "hidden after it was taken out of the tray";
@@ -239,8 +246,7 @@ TEST_F(Bitness, KilledHelperIsStartedAgainOnTheNextNeed)
 
     // Restore and untray work without it.
     DoubleClick(kFirstTrayedId);
-    ASSERT_TRUE(FocusWindow(w));
-    Press(kTrayInMods, kTrayInVk);
+    PressOn(w, kTrayInMods, kTrayInVk);
     FlushWithTopMost(w);
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
 
@@ -286,8 +292,7 @@ TEST_F(WithoutHelper, A32BitWindowIsHiddenAndComesBack)
     EXPECT_TRUE(IsIconic(w)) << "hidden in the minimized state";
     EXPECT_EQ(nullptr, FindHelper());
     DoubleClick(kFirstTrayedId);
-    ASSERT_TRUE(FocusWindow(w));
-    Press(kTrayInMods, kTrayInVk);
+    PressOn(w, kTrayInMods, kTrayInVk);
     FlushWithTopMost(w);
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
