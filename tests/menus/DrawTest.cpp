@@ -302,4 +302,62 @@ TEST_F(MenuTest, RealMenusOnTheDisplay)
     EXPECT_TRUE(checked);
 }
 
+// A window asked for its icon at every redraw would stall the menu while
+// its program is busy: each window is asked once per menu opening.
+int g_iconAsks;
+
+LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_GETICON) {
+        g_iconAsks++;
+        return (LRESULT)LoadIconA(NULL, (LPCSTR)IDI_QUESTION);
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(MenuTest, EachWindowIsAskedForItsIconOncePerMenuOpening)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = "ZarnDrawCountingWindow";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowA(wc.lpszClassName, "counted", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50, NULL, NULL,
+                           wc.hInstance, NULL);
+    ASSERT_NE(nullptr, w);
+    int id = TrayAddIcon(NULL, w, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), "counted");
+    ASSERT_NE(0, id);
+    HDC dc = CreateCompatibleDC(NULL);
+    HBITMAP bmp = CreateCompatibleBitmap(GetDC(NULL), 200, 20);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_MENU;
+    dis.hDC = dc;
+    dis.rcItem = {0, 0, 200, 18};
+    dis.itemData = (ULONG_PTR)id;
+    auto drawThrice = [&] {
+        for (UINT state : {0u, (UINT)ODS_SELECTED, 0u}) {
+            dis.itemState = state;
+            DrawWindowMenuItem(&dis);
+        }
+    };
+
+    for (int opening = 1; opening <= 2; opening++) {
+        g_iconAsks = 0;
+        BeginMenuSizing();   // what showing a menu does around its tracking
+        drawThrice();
+        EndMenuSizing();
+        EXPECT_EQ(1, g_iconAsks) << "opening " << opening;
+    }
+    g_iconAsks = 0;
+    drawThrice();   // outside a tracked menu nothing is kept
+    EXPECT_EQ(3, g_iconAsks);
+
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    TrayRemoveWindow(w);
+    DestroyWindow(w);
+}
+
 }  // namespace
