@@ -696,7 +696,8 @@ TEST_F(ZarninstE2E, LogOnRoad)
     PostMessageA(zarnWindow, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, zarn.Wait(10000));
     if (w) {
-        EXPECT_TRUE(IsWindowVisible(w)) << "ending Zarn gives the window back";
+        // Shown by the window's own thread, which may come to it after Zarn has ended.
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(w) != 0; })) << "ending Zarn gives the window back";
         KillWindowProcess(w);
     }
 
