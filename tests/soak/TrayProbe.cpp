@@ -49,16 +49,13 @@ bool IsTooltipWindow(HWND w)
     return IsWindow(w) && GetClassNameA(w, cls, sizeof cls) && lstrcmpiA(cls, "tooltips_class32") == 0;
 }
 
-}  // namespace
-
-bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
+// One pass over the icon windows; false with the reason when a record could
+// not be read or understood.
+bool ReadShellIconsOnce(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
 {
     icons->clear();
     Collect c;
     EnumWindows(ScanTopLevel, (LPARAM)&c);
-    std::string dummy;
-    if (!why)
-        why = &dummy;
     for (HWND w : c.icons) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
@@ -108,4 +105,23 @@ bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
         icons->push_back(icon);
     }
     return true;
+}
+
+}  // namespace
+
+// The tray's process changes its records while they are read: an icon being
+// removed can still have its window while its record is already freed or
+// reused. Such a pass is read again; a failure that persists is reported.
+bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
+{
+    std::string dummy;
+    if (!why)
+        why = &dummy;
+    for (int attempt = 0;; attempt++) {
+        if (ReadShellIconsOnce(owner, icons, why))
+            return true;
+        if (attempt == 20)
+            return false;
+        Sleep(25);
+    }
 }
