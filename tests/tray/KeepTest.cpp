@@ -300,6 +300,13 @@ TEST_F(Keep, WithAllIdsTakenTheRestAreShown)
     ASSERT_EQ(total, (int)marked.ws.size());
     ASSERT_TRUE(StartZarn());
     ASSERT_TRUE(Flush());
+    // Zarn asks for the shows; each window's own thread carries them out.
+    WaitUntil([&] {
+        int n = 0;
+        for (HWND w : marked.ws)
+            n += IsWindowVisible(w) != 0;
+        return n >= total - 253;
+    }, kWait);
     int shown = 0, kept = 0;
     for (HWND w : marked.ws) {
         if (IsWindowVisible(w)) {
