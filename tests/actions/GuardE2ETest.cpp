@@ -107,13 +107,7 @@ protected:
         }, kWait);
     }
     // 1 for a window in Zarn's registry (asked only of hidden windows).
-    LRESULT AskRegistered(HWND w)
-    {
-        DWORD_PTR r = 0;
-        if (!SendMessageTimeoutA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0, SMTO_NORMAL, kWait, &r))
-            return -1;
-        return (LRESULT)r;
-    }
+    LRESULT AskRegistered(HWND w) { return ::AskRegistered(zw, w); }
     // Zarn's own icon, hidden window and running process, as they started.
     std::string ZarnIntact()
     {

@@ -107,16 +107,6 @@ struct Launches {
     }
 };
 
-// Zarn's answer to "this window was minimized": 1 only for a window in its
-// tray registry (it hides it, which changes nothing for a trayed window).
-LRESULT AskRegistered(HWND zarn, HWND w)
-{
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(zarn, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0, SMTO_NORMAL, 5000, &result))
-        return -1;
-    return (LRESULT)result;
-}
-
 // Hidden first (by Zarn, through its hook), then confirmed as registered.
 bool IsTrayed(HWND zarn, HWND w)
 {

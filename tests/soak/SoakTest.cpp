@@ -163,13 +163,7 @@ protected:
     }
     // 1 only for a window in Zarn's registry, which Zarn then hides: asked
     // only of windows that should be hidden or should not be registered.
-    LRESULT AskRegistered(HWND w)
-    {
-        DWORD_PTR r = 0;
-        if (!SendMessageTimeoutA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0, SMTO_NORMAL, kWait, &r))
-            return -1;
-        return (LRESULT)r;
-    }
+    LRESULT AskRegistered(HWND w) { return ::AskRegistered(zw, w); }
     bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
     int LowestFreeId() const

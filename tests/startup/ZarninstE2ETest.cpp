@@ -645,16 +645,6 @@ TEST_P(ZarninstEnd, EndsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Ways, ZarninstEnd, ::testing::Values("Escape", "CloseBox", "WmClose"));
 
-// Zarn's answer to "this window was minimized": 1 only for a window in its
-// tray registry.
-LRESULT AskRegistered(HWND zarn, HWND w)
-{
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(zarn, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0, SMTO_NORMAL, 5000, &result))
-        return -1;
-    return (LRESULT)result;
-}
-
 // A shortcut wrapped by Zarninst and run as the shell runs it starts Zarn,
 // which starts the program and trays its window; unwrapping gives back the
 // very shortcut the user had.

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "testwin.h"
+#include "ZarnMsg.h"
 
 std::string BinDir()
 {
@@ -88,6 +89,14 @@ void PumpFor(DWORD ms)
         }
         MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
     } while (GetTickCount() - start < ms);
+}
+
+LRESULT AskRegistered(HWND zarn, HWND w)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(zarn, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0, SMTO_NORMAL, 10000, &result))
+        return -1;
+    return (LRESULT)result;
 }
 
 bool WaitUntil(const std::function<bool()> &pred, DWORD timeoutMs)

@@ -29,6 +29,11 @@ void PumpFor(DWORD ms);
 /* As WaitUntil, but looks every millisecond: for timings. */
 bool Poll(const std::function<bool()> &pred, DWORD timeoutMs = 10000);
 
+/* Zarn's answer to "this window was minimized": 1 only for a window in its
+   tray registry (which it then hides: ask only of windows that are hidden or
+   should not be registered), 0 for any other, -1 when Zarn does not answer. */
+LRESULT AskRegistered(HWND zarn, HWND w);
+
 /* A started process; the destructor ends it if it still runs (a program
    left running under Wine keeps the test runner waiting). */
 struct Process {

@@ -118,13 +118,7 @@ protected:
     }
     // 1 for a window in Zarn's registry (which Zarn then hides): ask only
     // of windows that are hidden or should not be registered.
-    LRESULT AskRegistered(HWND w)
-    {
-        DWORD_PTR r = 0;
-        if (!SendMessageTimeoutA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0, SMTO_NORMAL, kWait, &r))
-            return -1;
-        return (LRESULT)r;
-    }
+    LRESULT AskRegistered(HWND w) { return ::AskRegistered(zw, w); }
     bool Answers()
     {
         DWORD_PTR r = 0;
