@@ -70,6 +70,21 @@ static bool g_ran;
 static UINT_PTR g_timer;
 static int g_ticks;
 
+// Whether the screen shows a window exactly as its own drawing holds it.
+static bool OnScreenAsDrawn(HWND w)
+{
+    RECT r;
+    GetWindowRect(w, &r);
+    HDC dc = GetWindowDC(w);
+    Pixels drawn = GrabDC(dc, r.right - r.left, r.bottom - r.top);
+    ReleaseDC(w, dc);
+    Pixels shown = GrabScreen(r);
+    for (size_t i = 0; i < drawn.bits.size(); i++)
+        if ((drawn.bits[i] & 0xFFFFFF) != (shown.bits[i] & 0xFFFFFF))
+            return false;
+    return true;
+}
+
 static void CALLBACK WhileOpenTick(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND menu = OpenMenuWindow();
@@ -80,9 +95,13 @@ static void CALLBACK WhileOpenTick(HWND, UINT, UINT_PTR, DWORD)
         }
         return;
     }
+    UpdateWindow(menu);   // drawn before the action looks at it
+    // Wine puts a window's drawing on the screen when its thread next idles:
+    // the action looks at the screen only once it shows the menu as drawn.
+    if (!OnScreenAsDrawn(menu) && ++g_ticks <= 300)
+        return;
     KillTimer(NULL, g_timer);
     g_timer = 0;
-    UpdateWindow(menu);   // drawn before the action looks at it
     bool chose = g_whileOpen ? g_whileOpen(menu) : false;
     g_ran = true;
     if (!chose)
