@@ -235,6 +235,8 @@ TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
 
 // Marked windows of this process, made and served by threads of their own
 // (Zarn hooks each window's thread once per window: spread, they stay quick).
+// The threads make and end their windows in turn: 32-bit Wine's Xlib can
+// abort the process when many threads create windows at once.
 struct MarkedWindows {
     static const int kThreads = 16, kPerThread = 16;
     std::vector<HWND> ws;
@@ -247,19 +249,25 @@ struct MarkedWindows {
     static DWORD WINAPI Serve(LPVOID p)
     {
         MarkedWindows *m = (MarkedWindows *)p;
+        HWND own[kPerThread];
+        EnterCriticalSection(&m->lock);
         for (int i = 0; i < kPerThread; i++) {
-            HWND w = CreateWindowExA(0, "ZarnKeepMarked", ("marked " + std::to_string(i)).c_str(),
-                                     WS_OVERLAPPEDWINDOW, 40, 40, 200, 100, NULL, NULL, GetModuleHandleA(NULL), NULL);
-            SetPropA(w, ZARN_MARK, (HANDLE)1);
-            EnterCriticalSection(&m->lock);
-            m->ws.push_back(w);
-            LeaveCriticalSection(&m->lock);
+            own[i] = CreateWindowExA(0, "ZarnKeepMarked", ("marked " + std::to_string(i)).c_str(),
+                                     WS_OVERLAPPEDWINDOW, 40, 40, 200, 100, NULL, NULL, GetModuleHandleA(NULL),
+                                     NULL);
+            SetPropA(own[i], ZARN_MARK, (HANDLE)1);
+            m->ws.push_back(own[i]);
         }
+        LeaveCriticalSection(&m->lock);
         if (InterlockedDecrement(&m->pending) == 0)
             SetEvent(m->made);
         MSG msg;
         while (GetMessageA(&msg, NULL, 0, 0) > 0)
             DispatchMessageA(&msg);
+        EnterCriticalSection(&m->lock);
+        for (HWND w : own)
+            DestroyWindow(w);
+        LeaveCriticalSection(&m->lock);
         return 0;
     }
     MarkedWindows()
@@ -277,7 +285,7 @@ struct MarkedWindows {
     ~MarkedWindows()
     {
         for (int t = 0; t < kThreads; t++)
-            PostThreadMessageA(ids[t], WM_QUIT, 0, 0);   // a thread's windows go with it
+            PostThreadMessageA(ids[t], WM_QUIT, 0, 0);
         WaitForMultipleObjects(kThreads, threads, TRUE, 30000);
         for (HANDLE h : threads)
             CloseHandle(h);
