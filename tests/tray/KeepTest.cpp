@@ -174,14 +174,16 @@ TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
         printf("no 32-bit program in this run: the helper is not beside this zarn.exe\n");
     }
     for (HWND w : {hidden, shown, untrayed, ended, np, np32})
-        if (w)
+        if (w) {
             ASSERT_TRUE(Tray(w)) << TitleOf(w);
+        }
     ASSERT_TRUE(ShowTrayed(shown));
     ASSERT_TRUE(ShowTrayed(untrayed));
     ASSERT_TRUE(Untray(untrayed));
     for (HWND w : {hidden, shown, ended, np, np32})
-        if (w)
+        if (w) {
             EXPECT_TRUE(Marked(w)) << TitleOf(w);
+        }
     for (HWND w : {untrayed, never})
         EXPECT_FALSE(Marked(w)) << TitleOf(w);
 
@@ -196,8 +198,9 @@ TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
     std::map<int, ShellIcon> icons = Icons();
     EXPECT_EQ(np32 ? 5u : 4u, icons.size());
     for (HWND w : {hidden, shown, np, np32})
-        if (w)
+        if (w) {
             EXPECT_NE(0, IdOf(w)) << "no icon for " << TitleOf(w);
+        }
     for (HWND w : {hidden, np, np32}) {
         if (!w)
             continue;
@@ -387,8 +390,9 @@ TEST_P(KeepFeed, NoTrayedWindowIsLost)
             if (i.first != 1 && i.second.tip != "Feed shown")
                 id = i.first;
         ASSERT_NE(0, id) << "the hidden window's icon has gone";
-        if (c.what == FEED_PROGRAM_TITLE)
+        if (c.what == FEED_PROGRAM_TITLE) {
             EXPECT_EQ(std::string(63, 'x'), Icons()[id].tip);
+        }
         EXPECT_NE(0, IdOf(shown));
         EXPECT_EQ(0u, zarn.Close(kWait));
     }
@@ -440,8 +444,9 @@ TEST_P(KeepKill, KilledProgramTakesItsIconAlong)
     ASSERT_TRUE(w && other);
     ASSERT_TRUE(Tray(w));
     ASSERT_TRUE(Tray(other));
-    if (c.shown)
+    if (c.shown) {
         ASSERT_TRUE(ShowTrayed(w));
+    }
     int id = IdOf(w);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
