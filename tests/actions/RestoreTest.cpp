@@ -47,7 +47,11 @@ protected:
 
 TEST_P(Restore, FromEachState)
 {
-    ASSERT_TRUE(tw.Start("", true));
+    // Shown without ever having the X focus: a program that loses it handles
+    // that a moment later, and Wine then hands the foreground to the desktop
+    // if the window has been brought to the front meanwhile.
+    ASSERT_TRUE(tw.Start("/hidden", true));
+    ShowWindow(tw.hwnd, SW_SHOWNOACTIVATE);
     StartState state = GetParam().state;
     if (state != VISIBLE_NORMAL)
         ShowWindow(tw.hwnd, SW_MINIMIZE);
@@ -60,7 +64,8 @@ TEST_P(Restore, FromEachState)
     // Its own thread carries the requests out; they go before this one.
     SendMessageA(tw.hwnd, WM_NULL, 0, 0);
 
-    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == tw.hwnd; })) << "in the foreground";
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == tw.hwnd; }))
+        << "in the foreground; it is " << GetForegroundWindow();
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
     std::string log = tw.Log().substr(mark);
