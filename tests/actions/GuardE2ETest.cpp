@@ -90,22 +90,7 @@ protected:
                 out[(int)i.id] = i;
         return out;
     }
-    HICON ImageOf(int id)
-    {
-        auto icons = Icons();
-        return icons.count(id) ? icons[id].image : nullptr;
-    }
-    // Everything posted to Zarn before has been handled: it renews its own
-    // icon's image from its own picture, and the shell holds a new copy.
-    bool Flush()
-    {
-        HICON before = ImageOf(1);
-        PostMessageA(zw, MSG_ICON_CHANGED, (WPARAM)zw, 0);
-        return WaitUntil([&] {
-            HICON now = ImageOf(1);
-            return now && now != before;
-        }, kWait);
-    }
+    bool Flush() { return FlushZarn(zw, kWait); }
     // 1 for a window in Zarn's registry (asked only of hidden windows).
     LRESULT AskRegistered(HWND w) { return ::AskRegistered(zw, w); }
     // Zarn's own icon, hidden window and running process, as they started.

@@ -149,18 +149,7 @@ protected:
         std::string why;
         return Icons(&icons, &why) && icons.count(id) ? icons[id].image : nullptr;
     }
-    // Everything posted to Zarn before this has been handled once it
-    // returns true: Zarn is asked to renew its own icon's image (the same
-    // picture), and the shell then holds a new copy of it.
-    bool Flush()
-    {
-        HICON before = ImageOf(1);
-        PostMessageA(zw, MSG_ICON_CHANGED, (WPARAM)zw, 0);
-        return WaitUntil([&] {
-            HICON now = ImageOf(1);
-            return now && now != before;
-        }, kWait);
-    }
+    bool Flush() { return FlushZarn(zw, kWait); }
     // 1 only for a window in Zarn's registry, which Zarn then hides: asked
     // only of windows that should be hidden or should not be registered.
     LRESULT AskRegistered(HWND w) { return ::AskRegistered(zw, w); }

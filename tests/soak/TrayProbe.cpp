@@ -7,6 +7,8 @@
 // before it and a tooltip window after it confirm it.
 #include "TrayProbe.h"
 #include <string.h>
+#include "Support.h"
+#include "ZarnMsg.h"
 
 namespace {
 
@@ -124,4 +126,24 @@ bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
             return false;
         Sleep(25);
     }
+}
+
+static HICON ShellImageOf(HWND owner, UINT id)
+{
+    std::vector<ShellIcon> list;
+    if (ReadShellIcons(owner, &list))
+        for (const ShellIcon &i : list)
+            if (i.id == id)
+                return i.image;
+    return nullptr;
+}
+
+bool FlushZarn(HWND zarn, DWORD timeoutMs)
+{
+    HICON before = ShellImageOf(zarn, 1);
+    PostMessageA(zarn, MSG_ICON_CHANGED, (WPARAM)zarn, 0);
+    return WaitUntil([&] {
+        HICON now = ShellImageOf(zarn, 1);
+        return now && now != before;
+    }, timeoutMs);
 }

@@ -17,4 +17,9 @@ struct ShellIcon {
 // (another Wine than the one these records were laid out for); why says what.
 bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why = nullptr);
 
+// True once everything posted to Zarn's window before the call has been
+// handled: Zarn is asked to renew its own icon's image (the same picture),
+// and the shell then holds a new copy of it.
+bool FlushZarn(HWND zarn, DWORD timeoutMs);
+
 #endif

@@ -107,15 +107,7 @@ protected:
                 return true;
         return false;
     }
-    // Everything posted to Zarn before has been handled once this returns
-    // true: it renews its own icon's image, and the shell holds a new copy.
-    bool Flush()
-    {
-        auto image = [&] { auto i = Icons(); return i.count(1) ? i[1].image : nullptr; };
-        HICON before = image();
-        PostMessageA(zw, MSG_ICON_CHANGED, (WPARAM)zw, 0);
-        return WaitUntil([&] { HICON now = image(); return now && now != before; }, kWait);
-    }
+    bool Flush() { return FlushZarn(zw, kWait); }
     // 1 for a window in Zarn's registry (which Zarn then hides): ask only
     // of windows that are hidden or should not be registered.
     LRESULT AskRegistered(HWND w) { return ::AskRegistered(zw, w); }
