@@ -286,22 +286,14 @@ void TraySetTip(HWND window, const char *text)
     NotifyShell(NIM_MODIFY, &nid);
 }
 
-static int TrayIdInUse(int id)
-{
-    TrayLock();
-    int used = FindById(g_tray.head, id) != NULL;
-    TrayUnlock();
-    return used;
-}
-
-/* Whether the record with this id still belongs to this window. */
-static int HoldsRecord(int id, HWND window)
+/* The window whose record holds this id now, or NULL. */
+static HWND RecordOwner(int id)
 {
     TrayLock();
     TrayEntry *e = FindById(g_tray.head, id);
-    int holds = e && e->window == window;
+    HWND window = e ? e->window : NULL;
     TrayUnlock();
-    return holds;
+    return window;
 }
 
 /* Every call of the walk can dispatch messages sent to Zarn meanwhile (the
@@ -333,12 +325,12 @@ void TrayReAddAll(void)
             nid.uCallbackMessage = CallbackFor(id);
             nid.hIcon = GetWindowSmallIcon(window);
             GetWindowTextA(window, nid.szTip, TRAY_TIP_SIZE);
-            if (!HoldsRecord(id, window))
+            if (RecordOwner(id) != window)
                 break;   /* removed meanwhile, its icon with it */
             BOOL added = NotifyShell(NIM_ADD, &nid);
-            if (!HoldsRecord(id, window)) {
+            if (RecordOwner(id) != window) {
                 /* Removed while the shell was asked: leave no icon behind. */
-                if (added && !TrayIdInUse(id)) {
+                if (added && !RecordOwner(id)) {
                     InitNotifyData(&nid, GetMainWindow(), id, 0);
                     NotifyShell(NIM_DELETE, &nid);
                 }
