@@ -10,12 +10,6 @@
 
 namespace {
 
-struct Keys {
-    UINT mods, vk;
-};
-const Keys kMinimize{MOD_ALT, VK_F3};
-const Keys kTrayIn{MOD_ALT | MOD_CONTROL, VK_F3};
-const Keys kTopMost{MOD_ALT, VK_F2};
 const int kFirstTrayedId = 2;   // Zarn's own icon is 1; the lowest free id is handed out
 
 bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
@@ -327,7 +321,7 @@ bool Taken(Keys k)
     return false;
 }
 
-const Keys kDefaults[] = {kMinimize, kTrayIn, {MOD_ALT, VK_F9}, kTopMost};
+const Keys kDefaults[] = {kMinimize, kTrayIn, kWinSelect, kTopMost};
 
 TEST_F(ZarnE2E, HoldsTheFourDefaultCombinationsWithoutAnIniFile)
 {
@@ -492,7 +486,7 @@ TEST_F(ChangedIni, CollisionGoesToMinimizeAndDefaultsNoLongerWork)
     EXPECT_EQ(0, ReportMinimized(tw.hwnd)) << "not trayed";
     EXPECT_FALSE(IsTopMost(tw.hwnd));
     EXPECT_FALSE(Taken(kTrayIn)) << "TrayIn's default is not registered when its key is present";
-    EXPECT_FALSE(Taken(Keys{MOD_ALT, VK_F9})) << "WinSelect is empty";
+    EXPECT_FALSE(Taken(kWinSelect)) << "WinSelect is empty";
 }
 
 TEST_F(ChangedIni, TheChangedHotkeyWorks)

@@ -16,12 +16,6 @@
 
 namespace {
 
-struct Keys {
-    UINT mods, vk;
-};
-const Keys kMinimize{MOD_ALT, VK_F3};
-const Keys kTrayIn{MOD_ALT | MOD_CONTROL, VK_F3};
-const Keys kWinSelect{MOD_ALT, VK_F9};
 const Keys kAltF4{MOD_ALT, VK_F4};
 const DWORD kWait = 10000;
 // A hotkey's effect on a healthy window while other programs hang: bounded,

@@ -28,8 +28,6 @@ namespace {
 
 const int kTestWindows = 20;
 const int kDefaultSteps = 600;   // under two minutes under Wine, when not loaded
-const UINT kTrayInMods = MOD_ALT | MOD_CONTROL, kTrayInVk = VK_F3;
-const UINT kMinimizeMods = MOD_ALT, kMinimizeVk = VK_F3;
 const DWORD kWait = 10000;
 
 enum State { GONE, UNTRAYED, HIDDEN, SHOWN };
@@ -256,7 +254,7 @@ protected:
 
     // Wine lines its modifier state up with the X server's when a window
     // gets the focus; the press waits for that to settle.
-    std::string Hotkey(Slot &s, UINT mods, UINT vk)
+    std::string Hotkey(Slot &s, Keys k)
     {
         // A window activated by the step before (a restore, a new program)
         // may take the focus back a moment after it was given to s.w: the
@@ -268,7 +266,7 @@ protected:
             if (GetForegroundWindow() == s.w)
                 break;
         }
-        PressKey(mods, vk);
+        PressKey(k.mods, k.vk);
         return "";
     }
 
@@ -399,7 +397,7 @@ protected:
         case OP_TRAY_HOTKEY: {
             Note("TrayIn hotkey on " + name);
             int id = LowestFreeId();
-            if (!(err = Hotkey(s, kTrayInMods, kTrayInVk)).empty())
+            if (!(err = Hotkey(s, kTrayIn)).empty())
                 return err;
             if (!WaitHidden(s))
                 return "the TrayIn hotkey did not hide " + name + Instead();
@@ -409,7 +407,7 @@ protected:
         }
         case OP_UNTRAY_HOTKEY:
             Note("TrayIn hotkey on the shown " + name);
-            if (!(err = Hotkey(s, kTrayInMods, kTrayInVk)).empty())
+            if (!(err = Hotkey(s, kTrayIn)).empty())
                 return err;
             if (!WaitNoIcon(s.id))
                 return "the TrayIn hotkey left the icon of " + name + Instead();
@@ -420,7 +418,7 @@ protected:
         case OP_OWN_MINIMIZE:
             if (op == OP_MINIMIZE_HOTKEY) {
                 Note("Minimize hotkey on the shown " + name);
-                if (!(err = Hotkey(s, kMinimizeMods, kMinimizeVk)).empty())
+                if (!(err = Hotkey(s, kMinimize)).empty())
                     return err;
             } else {
                 Note("minimize button of the shown " + name);

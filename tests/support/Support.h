@@ -92,6 +92,15 @@ HWND FindZarnWindow();
 /* Real key presses through SendInput: modifiers down, key, modifiers up. */
 void PressKey(UINT modifiers, UINT vk);
 
+/* A key with its modifiers; Zarn's default hotkeys. */
+struct Keys {
+    UINT mods, vk;
+};
+const Keys kMinimize{MOD_ALT, VK_F3};
+const Keys kTrayIn{MOD_ALT | MOD_CONTROL, VK_F3};
+const Keys kWinSelect{MOD_ALT, VK_F9};
+const Keys kTopMost{MOD_ALT, VK_F2};
+
 /* Brings a window to the foreground with its keyboard focus, as a click would. */
 bool FocusWindow(HWND hwnd);
 

@@ -134,7 +134,7 @@ protected:
         if (!FocusWindow(w) && !FocusWindow(w))
             return false;
         PumpFor(150);   // Wine settles its modifier state on a focus change
-        PressKey(MOD_ALT | MOD_CONTROL, VK_F3);
+        PressKey(kTrayIn.mods, kTrayIn.vk);
         return WaitUntil([&] { return IdOf(w) == 0 && IsWindowVisible(w); }, kWait);
     }
     // After Zarn has ended: every window shown, none marked.
