@@ -33,7 +33,7 @@ i386_unsupported() {
 # run_ctest x64|x86 [ctest args]: one build's whole suite; its log keeps the summary.
 run_ctest() {
   local build=$top/build/$1; shift
-  rm -f "$build/ctest.log"
+  rm -f "$build/ctest.log" "$build/wine-restarts.log"
   zarn_display_up "$build" || return 1
   ctest --test-dir "$build" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$build/ctest.log"
 }
@@ -54,5 +54,8 @@ for arch in x64 x86; do
   if [ "$arch" = x86 ] && [ -n "$skipped" ]; then echo "$skipped"; continue; fi
   line=$(grep -E 'tests passed|No tests were found' "build/$arch/ctest.log" | tail -1)
   echo "$arch: ${line:-no ctest summary}"
+  if [ -s "build/$arch/wine-restarts.log" ]; then
+    sed "s/^/$arch: Wine did not start /" "build/$arch/wine-restarts.log"
+  fi
 done
 exit $status

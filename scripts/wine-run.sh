@@ -45,4 +45,23 @@ if [ ! -f "$WINEPREFIX/.zarn-unmanaged" ]; then
       "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
       /usr/lib/wine/wineserver -w && touch "$WINEPREFIX/.zarn-unmanaged"; fi ) 8>"$build/wineprefix.lock"
 fi
-exec "$wine" "$@"
+# A test or bench program (this build's bin folder) prints before its first
+# test; one that Wine ends with a failure before it printed a byte was never
+# started (seen once in a whole run: a failure after 0.01 s, no output). Such a
+# start is tried once more and written down; run-tests.sh lists it at the end.
+case $1 in
+  "$build"/bin/*.exe) ;;
+  *) exec "$wine" "$@" ;;
+esac
+seen=$(mktemp "$build/wine-run.XXXXXX") || exec "$wine" "$@"
+trap 'rm -f "$seen"' EXIT
+"$wine" "$@" 2>&1 | tee "$seen"
+rc=${PIPESTATUS[0]}
+if [ "$rc" -ne 0 ] && [ ! -s "$seen" ]; then
+  "$wine" "$@" 2>&1 | tee "$seen"
+  again=${PIPESTATUS[0]}
+  echo "$(basename "$1"): Wine ended it with status $rc before it printed anything; started again: status $again" |
+    tee -a "$build/wine-restarts.log" >&2
+  rc=$again
+fi
+exit "$rc"
