@@ -241,10 +241,18 @@ void CheckItemsOnScreen(HMENU menu, const std::vector<HWND> &shown)
     EXPECT_GT(drawn, 0);
 }
 
+// Started by the picker's check once its keys are posted: takes the picture
+// when the menu loop has selected the second item (bounded), then ends it.
+HMENU g_shotMenu;
+int g_shotTicks;
+
 void CALLBACK ShootPickerAndClose(HWND, UINT, UINT_PTR id, DWORD)
 {
-    KillTimer(NULL, id);
     HWND menuWindow = OpenMenuWindow();
+    bool selected = (GetMenuState(g_shotMenu, 1, MF_BYPOSITION) & MF_HILITE) != 0;
+    if (menuWindow && !selected && ++g_shotTicks < 100)
+        return;
+    KillTimer(NULL, id);
     if (menuWindow) {
         UpdateWindow(menuWindow);
         SaveShot(GrabMenu(menuWindow), "picker.bmp");
@@ -292,12 +300,13 @@ TEST_F(MenuTest, RealMenusOnTheDisplay)
         PostMenuKey(menuWindow, VK_DOWN);
         PostMenuKey(menuWindow, VK_DOWN);
         checked = true;
+        // The selection needs the menu loop: the picture comes on a later tick.
+        g_shotMenu = picker;
+        g_shotTicks = 0;
+        SetTimer(NULL, 0, 50, ShootPickerAndClose);
         return true;
     });
-    // The selection needs the menu loop: take the picture on a later tick.
-    UINT_PTR shot = SetTimer(NULL, 0, 300, ShootPickerAndClose);
     ShowPopupMenu(main, picker, 300, 180);
-    KillTimer(NULL, shot);
     ASSERT_TRUE(RanWhileOpen());
     EXPECT_TRUE(checked);
 }
