@@ -62,14 +62,6 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(0u, zarn.Close()); }
 
-    // Wine brings its modifier keys in line with the X server's (where none
-    // is down) when a window gets the X focus; letting a focus change settle
-    // first keeps that from releasing the modifiers in the middle of a press.
-    void Press(Keys k)
-    {
-        PumpFor(150);
-        PressKey(k.mods, k.vk);
-    }
     // 1 only for a window in Zarn's registry (which it then hides), else 0.
     LRESULT ReportMinimized(HWND w) { return SendMessageA(zw, MSG_WINDOW_MINIMIZED, (WPARAM)w, 0); }
     bool WaitHidden(HWND w) { return WaitUntil([&] { return !IsWindowVisible(w); }); }
@@ -82,7 +74,7 @@ protected:
     void FlushWithTopMost(HWND w)
     {
         bool was = IsTopMost(w);
-        Press(kTopMost);
+        PressHotkey(kTopMost);
         ASSERT_TRUE(WaitUntil([&] { return IsTopMost(w) != was; })) << "TopMost hotkey not handled";
     }
     // Reports queued by the restore itself must not hide the window again.
@@ -94,7 +86,7 @@ protected:
     void TrayByHotkey(HWND w)
     {
         ASSERT_TRUE(FocusWindow(w));
-        Press(kTrayIn);
+        PressHotkey(kTrayIn);
         ASSERT_TRUE(WaitHidden(w)) << "TrayIn did not hide the window";
     }
 };
@@ -151,7 +143,7 @@ TEST_F(ZarnE2E, TrayInOnTheShownTrayedWindowTakesItOutAndLeavesItInFront)
 
     ASSERT_TRUE(FocusWindow(tw.hwnd));
     tw.Mark();
-    Press(kTrayIn);
+    PressHotkey(kTrayIn);
     FlushWithTopMost(tw.hwnd);
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
@@ -168,7 +160,7 @@ TEST_F(ZarnE2E, TrayInOnAMinimizedWindowHidesItWithoutTheMinimizeStep)
     ASSERT_TRUE(IsIconic(tw.hwnd));
     SendMessageA(tw.hwnd, TW_FOCUSOWNED, 0, 0);
     tw.Mark();
-    Press(kTrayIn);
+    PressHotkey(kTrayIn);
     ASSERT_TRUE(WaitHidden(tw.hwnd));
     EXPECT_EQ(1, ReportMinimized(tw.hwnd));
     std::string log = tw.Since();
@@ -187,9 +179,9 @@ TEST_F(ZarnE2E, FocusInAnOwnedDialogActsOnTheOwner)
     SendMessageA(tw.hwnd, TW_FOCUSOWNED, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == owned; }));
 
-    Press(kTopMost);
+    PressHotkey(kTopMost);
     EXPECT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd); }));
-    Press(kTrayIn);
+    PressHotkey(kTrayIn);
     ASSERT_TRUE(WaitHidden(tw.hwnd));
     EXPECT_EQ(1, ReportMinimized(tw.hwnd));
     EXPECT_EQ(0, ReportMinimized(owned));
@@ -200,8 +192,8 @@ TEST_F(ZarnE2E, WindowWithoutSystemMenuIsRefusedByTrayInAndMinimize)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open("/nosysmenu"));
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    Press(kTrayIn);
-    Press(kMinimize);
+    PressHotkey(kTrayIn);
+    PressHotkey(kMinimize);
     FlushWithTopMost(tw.hwnd);   // TopMost needs no system menu
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
@@ -224,7 +216,7 @@ TEST_P(MinimizeHotkey, GoesThroughTheWindowsOwnSysCommand)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open(GetParam().options));
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    Press(kMinimize);
+    PressHotkey(kMinimize);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(tw.hwnd) != 0; }));
     std::string log = tw.Since();
     EXPECT_TRUE(Has(log, "syscommand f020 -1")) << "as from a system accelerator: " << log;
@@ -256,9 +248,9 @@ TEST_P(TopMostTwice, RestoresTheStateAndNeverMovesSizesOrActivates)
     GetWindowRect(tw.hwnd, &before);
     tw.Mark();
 
-    Press(kTopMost);
+    PressHotkey(kTopMost);
     ASSERT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd) != initially; }));
-    Press(kTopMost);
+    PressHotkey(kTopMost);
     ASSERT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd) == initially; }));
 
     RECT after;
@@ -296,9 +288,9 @@ TEST_F(ZarnE2E, NoFocusedWindowMeansNoAction)
     SetFocus(NULL);
     ASSERT_EQ(nullptr, GetFocus());
 
-    Press(kTopMost);
-    Press(kTrayIn);
-    Press(kMinimize);
+    PressHotkey(kTopMost);
+    PressHotkey(kTrayIn);
+    PressHotkey(kMinimize);
     PostMessageA(zw, WM_COMMAND, IDM_WINDOW_BASE + kFirstTrayedId, 0);
     ASSERT_TRUE(WaitShown(marker.hwnd)) << "the marker restore was not handled";
 
@@ -430,7 +422,7 @@ TEST_P(MinimizeAgain, HidesTheShownTrayedWindowAgain)
         break;
     case MINIMIZE_HOTKEY:
         ASSERT_TRUE(FocusWindow(tw.hwnd));
-        Press(kMinimize);
+        PressHotkey(kMinimize);
         break;
     case MENU_COMMAND: {
         // A right-click on its icon shows the window's menu, which keeps the
@@ -442,7 +434,7 @@ TEST_P(MinimizeAgain, HidesTheShownTrayedWindowAgain)
         HWND menu = nullptr;
         ASSERT_TRUE(WaitUntil([&] { return (menu = FindWindowA("#32768", NULL)) && IsWindowVisible(menu); }))
             << "no popup menu";
-        Press(Keys{0, VK_ESCAPE});
+        PressHotkey(Keys{0, VK_ESCAPE});
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }));
         SendMessageA(zw, WM_COMMAND, IDM_MINIMIZE, 0);
         break;
@@ -477,9 +469,9 @@ TEST_F(ChangedIni, CollisionGoesToMinimizeAndDefaultsNoLongerWork)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open());
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    Press(kTrayIn);    // its default: the key is present, so no default
-    Press(kTopMost);   // its default: moved away
-    Press(kMinimize);  // Minimize's, and wanted by TrayIn too
+    PressHotkey(kTrayIn);    // its default: the key is present, so no default
+    PressHotkey(kTopMost);   // its default: moved away
+    PressHotkey(kMinimize);  // Minimize's, and wanted by TrayIn too
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(tw.hwnd) != 0; }));
     EXPECT_TRUE(Has(tw.Since(), "syscommand f020 -1")) << "Minimize, not TrayIn: " << tw.Since();
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
@@ -494,7 +486,7 @@ TEST_F(ChangedIni, TheChangedHotkeyWorks)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open());
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    Press(Keys{MOD_CONTROL | MOD_SHIFT, VK_F7});
+    PressHotkey(Keys{MOD_CONTROL | MOD_SHIFT, VK_F7});
     EXPECT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd); }));
 }
 

@@ -123,13 +123,6 @@ protected:
 
     // --- Driving it -------------------------------------------------------------
 
-    // Wine lines its modifier keys up with the X server's when a window gets
-    // the focus: the press waits for that to settle.
-    void Press(Keys k)
-    {
-        PumpFor(150);
-        PressKey(k.mods, k.vk);
-    }
     bool Focus(HWND w)
     {
         for (int attempt = 0; attempt < 5; attempt++)
@@ -139,9 +132,8 @@ protected:
     }
     bool TrayIn(HWND w)
     {
-        if (!Focus(w))
+        if (!PressHotkeyOn(w, kTrayIn))
             return false;
-        Press(kTrayIn);
         return WaitUntil([&] { return !IsWindowVisible(w); }, kWait);
     }
     // Trays a window as a launched program's is: no focus needed. (A window
@@ -283,7 +275,7 @@ TEST_P(MenuThenKey, ActsOnTheWindowFocusedBeforeTheMenuAndLeavesZarnAlone)
     switch (c.menu) {
     case TRAY_MENU: PostMessageA(zw, MSG_TRAY_MAIN, 1, WM_RBUTTONUP); break;
     case WINDOW_MENU: PostMessageA(zw, MSG_TRAY_WINDOW, 2, WM_RBUTTONUP); break;
-    case PICKER: Press(kWinSelect); break;
+    case PICKER: PressHotkey(kWinSelect); break;
     }
     HWND menu = WaitMenu();
     ASSERT_NE(nullptr, menu) << "no menu";
@@ -296,7 +288,7 @@ TEST_P(MenuThenKey, ActsOnTheWindowFocusedBeforeTheMenuAndLeavesZarnAlone)
 
     switch (c.action) {
     case TRAY_IN:
-        Press(kTrayIn);
+        PressHotkey(kTrayIn);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(f); }, kWait)) << "not trayed";
         break;
     case MINIMIZE:
@@ -306,11 +298,11 @@ TEST_P(MenuThenKey, ActsOnTheWindowFocusedBeforeTheMenuAndLeavesZarnAlone)
         if (c.whileOpen)
             PostMessageA(zw, WM_HOTKEY, 0, MAKELPARAM(kMinimize.mods, kMinimize.vk));
         else
-            Press(kMinimize);
+            PressHotkey(kMinimize);
         EXPECT_TRUE(WaitUntil([&] { return IsIconic(f) != 0; }, kWait)) << "not minimized";
         break;
     case ALT_F4:
-        Press(kAltF4);
+        PressHotkey(kAltF4);
         EXPECT_NE(STILL_ACTIVE, focused->proc.Wait(kWait)) << "the focused program did not close";
         break;
     }

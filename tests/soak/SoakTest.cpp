@@ -252,21 +252,10 @@ protected:
     }
     bool WaitNoIcon(int id) { return WaitUntil([&] { return !HasIcon(id); }, kWait); }
 
-    // Wine lines its modifier state up with the X server's when a window
-    // gets the focus; the press waits for that to settle.
     std::string Hotkey(Slot &s, Keys k)
     {
-        // A window activated by the step before (a restore, a new program)
-        // may take the focus back a moment after it was given to s.w: the
-        // key goes out only once s.w has kept it through the settling time.
-        for (int attempt = 0;; attempt++) {
-            if (attempt == 5 || (!FocusWindow(s.w) && !FocusWindow(s.w)))
-                return "could not focus " + s.Name() + "; the foreground is " + NameOf(GetForegroundWindow());
-            PumpFor(150);
-            if (GetForegroundWindow() == s.w)
-                break;
-        }
-        PressKey(k.mods, k.vk);
+        if (!PressHotkeyOn(s.w, k))
+            return "could not focus " + s.Name() + "; the foreground is " + NameOf(GetForegroundWindow());
         return "";
     }
 

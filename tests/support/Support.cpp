@@ -342,3 +342,23 @@ bool FocusWindow(HWND hwnd)
     AttachThreadInput(self, other, FALSE);
     return WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 3000);
 }
+
+void PressHotkey(Keys k)
+{
+    PumpFor(150);
+    PressKey(k.mods, k.vk);
+}
+
+bool PressHotkeyOn(HWND target, Keys k)
+{
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (!FocusWindow(target))
+            continue;
+        PumpFor(150);
+        if (GetForegroundWindow() == target) {
+            PressKey(k.mods, k.vk);
+            return true;
+        }
+    }
+    return false;
+}

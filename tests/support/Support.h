@@ -104,4 +104,14 @@ const Keys kTopMost{MOD_ALT, VK_F2};
 /* Brings a window to the foreground with its keyboard focus, as a click would. */
 bool FocusWindow(HWND hwnd);
 
+/* A hotkey press once a focus change has settled: Wine lines its modifier
+   keys up with the X server's when a window gets the focus. */
+void PressHotkey(Keys k);
+
+/* A hotkey press on a window: a window activated just before may take the
+   focus back a moment after it was given, so the key goes out only once the
+   target has kept it through the settling time. False when it could not be
+   focused (five tries). */
+bool PressHotkeyOn(HWND target, Keys k);
+
 #endif

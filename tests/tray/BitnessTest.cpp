@@ -16,8 +16,6 @@
 
 namespace {
 
-const UINT kTrayInMods = MOD_ALT | MOD_CONTROL, kTrayInVk = VK_F3;
-const UINT kTopMostMods = MOD_ALT, kTopMostVk = VK_F2;
 const int kFirstTrayedId = 2;
 
 enum Kind { NOTEPAD32, NOTEPAD64, TESTWIN32, TESTWIN64 };
@@ -98,26 +96,16 @@ protected:
         ASSERT_TRUE(WaitShown());
     }
 
-    // A window activated by the step before may take the focus back a moment
-    // after it was given to the target: the key goes out only once the
-    // target has kept it through the settling time.
-    void PressOn(HWND target, UINT mods, UINT vk)
+    void PressOn(HWND target, Keys k)
     {
-        for (int attempt = 0;; attempt++) {
-            ASSERT_LT(attempt, 5) << "could not focus the window; the foreground is " << GetForegroundWindow();
-            if (!FocusWindow(target))
-                continue;
-            PumpFor(150);
-            if (GetForegroundWindow() == target)
-                break;
-        }
-        PressKey(mods, vk);
+        ASSERT_TRUE(PressHotkeyOn(target, k)) << "could not focus the window; the foreground is "
+                                              << GetForegroundWindow();
     }
     bool WaitHidden() { return WaitUntil([&] { return !IsWindowVisible(w); }); }
     bool WaitShown() { return WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }); }
     void TrayByHotkey()
     {
-        PressOn(w, kTrayInMods, kTrayInVk);
+        PressOn(w, kTrayIn);
         ASSERT_TRUE(WaitHidden()) << "TrayIn did not hide the window";
         EXPECT_FALSE(IsIconic(w) && IsWindowVisible(w));
     }
@@ -132,7 +120,7 @@ protected:
     void FlushWithTopMost(HWND f)
     {
         bool was = IsTopMost(f);
-        PressOn(f, kTopMostMods, kTopMostVk);
+        PressOn(f, kTopMost);
         ASSERT_TRUE(WaitUntil([&] { return IsTopMost(f) != was; })) << "TopMost hotkey not handled";
     }
     // Zarn's icons as Wine's notification area holds them; false while they
@@ -180,7 +168,7 @@ TEST_P(Road, TrayRestoreMinimizeAgainUntrayAndExit)
     DoubleClick(kFirstTrayedId);
 
     // TrayIn on the shown window takes it out; its hook goes with it.
-    PressOn(w, kTrayInMods, kTrayInVk);
+    PressOn(w, kTrayIn);
     FlushWithTopMost(w);
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
@@ -246,7 +234,7 @@ TEST_F(Bitness, KilledHelperIsStartedAgainOnTheNextNeed)
 
     // Restore and untray work without it.
     DoubleClick(kFirstTrayedId);
-    PressOn(w, kTrayInMods, kTrayInVk);
+    PressOn(w, kTrayIn);
     FlushWithTopMost(w);
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
 
@@ -292,7 +280,7 @@ TEST_F(WithoutHelper, A32BitWindowIsHiddenAndComesBack)
     EXPECT_TRUE(IsIconic(w)) << "hidden in the minimized state";
     EXPECT_EQ(nullptr, FindHelper());
     DoubleClick(kFirstTrayedId);
-    PressOn(w, kTrayInMods, kTrayInVk);
+    PressOn(w, kTrayIn);
     FlushWithTopMost(w);
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));

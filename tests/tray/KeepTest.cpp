@@ -131,10 +131,8 @@ protected:
     // The TrayIn hotkey on a shown trayed window takes it out of the tray.
     bool Untray(HWND w)
     {
-        if (!FocusWindow(w) && !FocusWindow(w))
+        if (!PressHotkeyOn(w, kTrayIn))
             return false;
-        PumpFor(150);   // Wine settles its modifier state on a focus change
-        PressKey(kTrayIn.mods, kTrayIn.vk);
         return WaitUntil([&] { return IdOf(w) == 0 && IsWindowVisible(w); }, kWait);
     }
     // After Zarn has ended: every window shown, none marked.
