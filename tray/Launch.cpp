@@ -10,21 +10,41 @@
 #include "Main.h"
 #include "Launch.h"
 
-#define LAUNCH_MIN_SIZE   10     /* width and height must be greater */
-#define LAUNCH_TITLE_SIZE 1024
+#define LAUNCH_READY_WAIT   30000   /* ms the main thread waits for the program */
+#define LAUNCH_SEARCH_TIME  30000   /* ms of searching after the program is ready */
+#define LAUNCH_SEARCH_PAUSE 500     /* ms between two passes */
+#define LAUNCH_FULL_SCORE   4
+#define LAUNCH_MIN_SIZE     10      /* width and height must be greater */
+#define LAUNCH_TITLE_SIZE   1024
 
-static char *CopyCommand(const char *commandLine)
+/* What the worker of one launch owns from its start: the command copy (null
+   if it could not be made) and the ready event (null if it could not be
+   created). The worker frees the one and signals and closes the other. */
+typedef struct LaunchRequest {
+    WCHAR *command;
+    HANDLE ready;
+} LaunchRequest;
+
+/* The worker's search for the started program's main window. */
+typedef struct LaunchSearch {
+    DWORD processId;
+    HWND bestWindow;
+    int bestScore;     /* -1 until a window of the process has been rated */
+} LaunchSearch;
+
+/* A writable copy: CreateProcessW may write into its command line. */
+static WCHAR *CopyCommand(const WCHAR *commandLine)
 {
     if (!commandLine)
         return NULL;
-    size_t size = strlen(commandLine) + 1;
-    char *copy = (char *)HeapAlloc(GetProcessHeap(), 0, size);
+    size_t size = (lstrlenW(commandLine) + 1) * sizeof(WCHAR);
+    WCHAR *copy = (WCHAR *)HeapAlloc(GetProcessHeap(), 0, size);
     if (copy)
         memcpy(copy, commandLine, size);
     return copy;
 }
 
-static void FreeCommand(char *command)
+static void FreeCommand(WCHAR *command)
 {
     if (command)
         HeapFree(GetProcessHeap(), 0, command);
@@ -39,9 +59,11 @@ static void ReleaseReady(HANDLE *ready)
     *ready = NULL;
 }
 
-void LaunchAndTray(const char *commandLine)
+static DWORD WINAPI LaunchWorker(LPVOID param);
+
+void LaunchAndTray(const WCHAR *commandLine)
 {
-    char *command = CopyCommand(commandLine);
+    WCHAR *command = CopyCommand(commandLine);
     HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
     LaunchRequest *request = (LaunchRequest *)HeapAlloc(GetProcessHeap(), 0, sizeof *request);
     HANDLE worker = NULL;
@@ -63,7 +85,8 @@ void LaunchAndTray(const char *commandLine)
     CloseHandle(worker);
 }
 
-BOOL CALLBACK ScoreLaunchedWindow(HWND window, LPARAM param)
+/* EnumWindows callback over a LaunchSearch; rates windows of its process. */
+static BOOL CALLBACK ScoreLaunchedWindow(HWND window, LPARAM param)
 {
     LaunchSearch *search = (LaunchSearch *)param;
     DWORD pid = 0;
@@ -86,9 +109,9 @@ BOOL CALLBACK ScoreLaunchedWindow(HWND window, LPARAM param)
         score++;
     if (!(style & WS_DISABLED))
         score++;
-    char title[LAUNCH_TITLE_SIZE];
+    WCHAR title[LAUNCH_TITLE_SIZE];
     title[0] = 0;
-    GetWindowTextA(window, title, LAUNCH_TITLE_SIZE - 1);
+    GetWindowTextW(window, title, LAUNCH_TITLE_SIZE - 1);
     if (title[0])
         score++;
 
@@ -100,26 +123,26 @@ BOOL CALLBACK ScoreLaunchedWindow(HWND window, LPARAM param)
     return TRUE;
 }
 
-DWORD WINAPI LaunchWorker(LPVOID param)
+static DWORD WINAPI LaunchWorker(LPVOID param)
 {
     LaunchRequest *request = (LaunchRequest *)param;
-    char *command = request->command;
+    WCHAR *command = request->command;
     HANDLE ready = request->ready;
     HeapFree(GetProcessHeap(), 0, request);
 
     /* The program starts as Zarn was started (show state, position, title),
        but without Zarn's standard handles. */
-    STARTUPINFOA si;
+    STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
-    GetStartupInfoA(&si);
+    GetStartupInfoW(&si);
     si.hStdInput = NULL;
     si.hStdOutput = NULL;
     si.hStdError = NULL;
 
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof pi);
-    if (command && CreateProcessA(NULL, command, NULL, NULL, FALSE, CREATE_NEW_PROCESS_GROUP,
+    if (command && CreateProcessW(NULL, command, NULL, NULL, FALSE, CREATE_NEW_PROCESS_GROUP,
                                   NULL, NULL, &si, &pi)) {
         LaunchSearch search;
         search.processId = pi.dwProcessId;

@@ -36,6 +36,21 @@ static char *CopyDataText(const COPYDATASTRUCT *cds)
     return text;
 }
 
+/* The ANSI commands (the hand-over's COPYDATA_LAUNCH, Zarn's own start
+   command) are launched as the wide text of the ANSI code page. */
+static void LaunchAnsiCommand(const char *command)
+{
+    int size = MultiByteToWideChar(CP_ACP, 0, command, -1, NULL, 0);
+    if (size <= 0)
+        return;
+    WCHAR *wide = (WCHAR *)HeapAlloc(GetProcessHeap(), 0, size * sizeof(WCHAR));
+    if (!wide)
+        return;
+    if (MultiByteToWideChar(CP_ACP, 0, command, -1, wide, size) > 0)
+        LaunchAndTray(wide);
+    HeapFree(GetProcessHeap(), 0, wide);
+}
+
 static void OnCopyData(HWND sender, const COPYDATASTRUCT *cds)
 {
     if (!cds || (cds->dwData != COPYDATA_LAUNCH && cds->dwData != COPYDATA_TITLE))
@@ -44,7 +59,7 @@ static void OnCopyData(HWND sender, const COPYDATASTRUCT *cds)
     if (!text)
         return;
     if (cds->dwData == COPYDATA_LAUNCH)
-        LaunchAndTray(text);
+        LaunchAnsiCommand(text);
     else if (!IsZarnWindow(sender))
         TraySetTip(sender, text);
     HeapFree(GetProcessHeap(), 0, text);
@@ -183,7 +198,7 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         /* Only the block Zarn posted itself; anyone may post this number. */
         char *block = TakeStartCommand(lParam);
         if (block && wParam == START_LAUNCH)
-            LaunchAndTray(block);
+            LaunchAnsiCommand(block);
         if (block)
             LocalFree(block);
         break;
