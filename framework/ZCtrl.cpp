@@ -79,6 +79,24 @@ int CListCtrl::InsertItem(int item, LPCSTR text, int image)
     return InsertItem(LVIF_TEXT | LVIF_IMAGE, item, text, 0, 0, image, 0);
 }
 
+int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM param)
+{
+    LVITEMW it = {};
+    it.mask = mask;
+    it.iItem = item;
+    it.pszText = (LPWSTR)text;
+    it.state = state;
+    it.stateMask = stateMask;
+    it.iImage = image;
+    it.lParam = param;
+    return (int)SendMessage(LVM_INSERTITEMW, 0, (LPARAM)&it);
+}
+
+int CListCtrl::InsertItem(int item, LPCWSTR text, int image)
+{
+    return InsertItem(LVIF_TEXT | LVIF_IMAGE, item, text, 0, 0, image, 0);
+}
+
 DWORD_PTR CListCtrl::GetItemData(int item) const
 {
     LVITEMA it = {};

@@ -51,6 +51,9 @@ public:
     CImageList *SetImageList(CImageList *list, int type);
     int InsertItem(UINT mask, int item, LPCSTR text, UINT state, UINT stateMask, int image, LPARAM param);
     int InsertItem(int item, LPCSTR text, int image);
+    /* The same in UTF-16, for text outside the ANSI code page. */
+    int InsertItem(UINT mask, int item, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM param);
+    int InsertItem(int item, LPCWSTR text, int image);
     DWORD_PTR GetItemData(int item) const;
     BOOL SetItemData(int item, DWORD_PTR data);
     /* The check box: the state image index minus one (so -1 for none). */

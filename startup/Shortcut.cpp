@@ -9,6 +9,9 @@
  * backslashes is doubled where it stands before a quote or at the end.
  * Earlier versions wrote the plain form instead (a backslash before each
  * quote, nothing else); unwrapping reads both (see ReadWrappedArguments).
+ *
+ * All text is UTF-16, as the link holds it and as Zarn takes its command
+ * line: a path or argument outside the ANSI code page comes back whole.
  */
 #include "Shortcut.h"
 #include <shlobj.h>
@@ -23,49 +26,67 @@ ShortcutInfo::~ShortcutInfo()
         DestroyIcon(icon);
 }
 
-static bool ContainsNoCase(const CString &text, LPCSTR lowerAscii)
+static bool ContainsNoCase(const CStringW &text, LPCWSTR lowerAscii)
 {
-    CString lower(text);
+    CStringW lower(text);
     lower.MakeLower();
     return lower.Find(lowerAscii) >= 0;
 }
 
-static CString LinkFileName(const CString &linkPath)
+static CStringW LinkFileName(const CStringW &linkPath)
 {
-    return ContainsNoCase(linkPath, ".lnk") ? linkPath : linkPath + ".lnk";
-}
-
-/* The wide name for Load and Save; false when it does not fit MAX_PATH. */
-static bool WideFileName(const CString &fileName, WCHAR wide[MAX_PATH])
-{
-    return MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, fileName, -1, wide, MAX_PATH) > 0;
+    return ContainsNoCase(linkPath, L".lnk") ? linkPath : linkPath + L".lnk";
 }
 
 /* A value fetched into a zeroed field buffer: the shell may fill a short
-   buffer to the brim without a terminator, and a cut may leave half a
-   character. Any cut leaves at least 1023 bytes, so a value that long sets
-   *cut (an uncut one of 1023 bytes cannot be told apart). */
-static CString FieldText(char *buffer, bool *cut)
+   buffer to the brim without a terminator, and a cut may leave half of a
+   surrogate pair. Any cut leaves at least 1023 units, so a value that long
+   sets *cut (an uncut one of 1023 units cannot be told apart). */
+static CStringW FieldText(WCHAR *buffer, bool *cut)
 {
-    if (strnlen(buffer, SHORTCUT_FIELD_SIZE) >= SHORTCUT_FIELD_SIZE - 1)
+    int length = (int)wcsnlen(buffer, SHORTCUT_FIELD_SIZE);
+    if (length >= SHORTCUT_FIELD_SIZE - 1) {
         *cut = true;
-    buffer[SHORTCUT_FIELD_SIZE - 1] = 0;
-    int end = 0;
-    for (int i = 0; buffer[i]; ) {
-        int n = CString::CharLength(buffer + i);
-        if (n == 1 && IsDBCSLeadByte((BYTE)buffer[i]))
-            break;   /* a lead byte whose trail was cut off */
-        i += n;
-        end = i;
+        length = SHORTCUT_FIELD_SIZE - 1;
+        if (IS_HIGH_SURROGATE(buffer[length - 1]))
+            length--;   /* its low half was cut off */
     }
-    return CString(buffer, end);
+    return CStringW(buffer, length);
+}
+
+/* text after a trip through the ANSI code page, as a system that keeps a
+   link's path in the code page gives it back. */
+static CStringW FoldedByCodePage(LPCWSTR text)
+{
+    char ansi[4 * MAX_PATH];
+    WCHAR back[MAX_PATH];
+    if (!WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, NULL, NULL) ||
+        !MultiByteToWideChar(CP_ACP, 0, ansi, -1, back, MAX_PATH))
+        return CStringW();
+    return back;
+}
+
+/* The link object of some systems (Wine) keeps the target path only in the
+   code page, so GetPath gives back "Cafe ? ?" for "Café ☃", while the
+   link's item list names every folder and file whole. When the target is
+   exactly the item list's path folded by the code page, the item list's
+   path is the true one. */
+static void TakeWholeTarget(IShellLinkW *link, CStringW *target)
+{
+    LPITEMIDLIST items = NULL;
+    if (FAILED(link->GetIDList(&items)) || !items)
+        return;
+    WCHAR path[MAX_PATH];
+    if (SHGetPathFromIDListW(items, path) && *path && *target != path && FoldedByCodePage(path) == *target)
+        *target = path;
+    CoTaskMemFree(items);
 }
 
 /* The link object with its file interface, released together. */
 struct LinkFile {
-    IShellLinkA *link = NULL;
+    IShellLinkW *link = NULL;
     IPersistFile *file = NULL;
-    WCHAR name[MAX_PATH];
+    CStringW name;
 
     ~LinkFile()
     {
@@ -74,9 +95,10 @@ struct LinkFile {
         if (link)
             link->Release();
     }
-    bool Open(const CString &fileName)
+    /* Loads the link; a name of MAX_PATH units or more is refused. */
+    bool Open(const CStringW &fileName)
     {
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                     (void **)&link))) {
             link = NULL;
             return false;
@@ -85,30 +107,32 @@ struct LinkFile {
             file = NULL;
             return false;
         }
-        if (!WideFileName(fileName, name))
+        if (fileName.IsEmpty() || fileName.GetLength() >= MAX_PATH)
             return false;
+        name = fileName;
         return SUCCEEDED(file->Load(name, STGM_READ));
     }
 };
 
-/* The file name without its last four characters (normally ".lnk"). */
-static CString DisplayName(const CString &linkPath)
+/* The file name without its last four characters (normally ".lnk"); a
+   surrogate pair counts as one character. */
+static CStringW DisplayName(const CStringW &linkPath)
 {
-    CString name = linkPath.Mid(linkPath.ReverseFind('\\') + 1);
+    CStringW name = linkPath.Mid(linkPath.ReverseFind('\\') + 1);
     int starts[4] = {0, 0, 0, 0};   /* where each of the last four characters starts */
     int count = 0;
     for (int i = 0; i < name.GetLength(); count++) {
         for (int k = 3; k > 0; k--)
             starts[k] = starts[k - 1];
         starts[0] = i;
-        i += CString::CharLength((LPCSTR)name + i);
+        i += name.CharLength(i);
     }
-    return count > 4 ? name.Left(starts[3]) : CString();
+    return count > 4 ? name.Left(starts[3]) : CStringW();
 }
 
-int ReadShortcut(CString linkPath, ShortcutInfo *info)
+int ReadShortcut(CStringW linkPath, ShortcutInfo *info)
 {
-    CString fileName = LinkFileName(linkPath);
+    CStringW fileName = LinkFileName(linkPath);
 
     info->wrapped = false;
     info->linkPath = linkPath;
@@ -128,42 +152,43 @@ int ReadShortcut(CString linkPath, ShortcutInfo *info)
     if (!lf.Open(fileName))
         return 0;
 
-    char buffer[SHORTCUT_FIELD_SIZE];
+    WCHAR buffer[SHORTCUT_FIELD_SIZE];
     memset(buffer, 0, sizeof buffer);
-    lf.link->GetPath(buffer, sizeof buffer, NULL, SLGP_UNCPRIORITY);
+    lf.link->GetPath(buffer, SHORTCUT_FIELD_SIZE, NULL, SLGP_UNCPRIORITY);
     info->target = FieldText(buffer, &info->cut);
+    TakeWholeTarget(lf.link, &info->target);
 
-    CString lower(info->target);
+    CStringW lower(info->target);
     lower.MakeLower();
-    if (lower.Find("zarn.exe") >= 0)
+    if (lower.Find(L"zarn.exe") >= 0)
         info->wrapped = true;
-    if (lower.Find(".exe") < 0 && lower.Find(".com") < 0)
+    if (lower.Find(L".exe") < 0 && lower.Find(L".com") < 0)
         return 0;
 
     memset(buffer, 0, sizeof buffer);
-    lf.link->GetArguments(buffer, sizeof buffer);
+    lf.link->GetArguments(buffer, SHORTCUT_FIELD_SIZE);
     info->arguments = FieldText(buffer, &info->cut);
 
     info->displayName = DisplayName(info->linkPath);
 
     memset(buffer, 0, sizeof buffer);
-    lf.link->GetIconLocation(buffer, sizeof buffer, &info->iconIndex);
+    lf.link->GetIconLocation(buffer, SHORTCUT_FIELD_SIZE, &info->iconIndex);
     info->iconPath = FieldText(buffer, &info->cut);
 
-    SHFILEINFOA sfi;
+    SHFILEINFOW sfi;
     memset(&sfi, 0, sizeof sfi);
     /* A failed call may leave something in hIcon; only a success gives an icon. */
-    if (SHGetFileInfoA(info->iconPath.IsEmpty() ? info->target : info->iconPath, 0, &sfi, sizeof sfi,
+    if (SHGetFileInfoW(info->iconPath.IsEmpty() ? info->target : info->iconPath, 0, &sfi, sizeof sfi,
                        SHGFI_ICON))
         info->icon = sfi.hIcon;
 
     memset(buffer, 0, sizeof buffer);
-    lf.link->GetWorkingDirectory(buffer, sizeof buffer);
+    lf.link->GetWorkingDirectory(buffer, SHORTCUT_FIELD_SIZE);
     info->workingDirectory = FieldText(buffer, &info->cut);
     return 1;
 }
 
-int WriteShortcut(CString linkPath, const ShortcutInfo *info)
+int WriteShortcut(CStringW linkPath, const ShortcutInfo *info)
 {
     LinkFile lf;
     if (!lf.Open(LinkFileName(linkPath)))
@@ -178,104 +203,88 @@ int WriteShortcut(CString linkPath, const ShortcutInfo *info)
 /* text with each quote escaped by a backslash and each run of backslashes
    before a quote doubled; also the run at the end when the text ends the
    quoted argument. */
-static CString EscapeForArgument(const CString &text, bool endsArgument)
+static CStringW EscapeForArgument(const CStringW &text, bool endsArgument)
 {
-    CString out;
-    LPCSTR s = text;
-    char *d = out.GetBuffer(text.GetLength() * 2 + 1);
+    CStringW out;
     int slashes = 0;
-    for (int i = 0; s[i]; ) {
-        int n = CString::CharLength(s + i);
-        if (n == 1 && s[i] == '\\') {
+    for (int i = 0; i < text.GetLength(); i++) {
+        WCHAR c = text.GetAt(i);
+        if (c == '\\') {
             slashes++;
         } else {
-            if (n == 1 && s[i] == '"') {
+            if (c == '"') {
                 for (; slashes > 0; slashes--)
-                    *d++ = '\\';
-                *d++ = '\\';
+                    out += L'\\';
+                out += L'\\';
             }
             slashes = 0;
         }
-        memcpy(d, s + i, n);
-        d += n;
-        i += n;
+        out += c;
     }
     if (endsArgument)
         for (; slashes > 0; slashes--)
-            *d++ = '\\';
-    out.ReleaseBuffer((int)(d - (LPCSTR)out));
+            out += L'\\';
     return out;
 }
 
 /* Position of the quote that ends the quoted text starting at text, or -1:
    as the run-time finds it, a quote after an even run of backslashes (none
    included); by the plain rule, a quote right after no backslash. */
-static int FindClosingQuote(const CString &text, bool plain)
+static int FindClosingQuote(const CStringW &text, bool plain)
 {
-    LPCSTR s = text;
     int slashes = 0;
-    for (int i = 0; s[i]; ) {
-        int n = CString::CharLength(s + i);
-        if (n == 1 && s[i] == '\\') {
+    for (int i = 0; i < text.GetLength(); i++) {
+        WCHAR c = text.GetAt(i);
+        if (c == '\\') {
             slashes++;
         } else {
-            if (n == 1 && s[i] == '"' && (plain ? slashes == 0 : !(slashes & 1)))
+            if (c == '"' && (plain ? slashes == 0 : !(slashes & 1)))
                 return i;
             slashes = 0;
         }
-        i += n;
     }
     return -1;
 }
 
 /* Undoes EscapeForArgument for the text before a closing quote. */
-static CString UnescapeArgument(const CString &text)
+static CStringW UnescapeArgument(const CStringW &text)
 {
-    CString out;
-    LPCSTR s = text;
-    char *d = out.GetBuffer(text.GetLength());
+    CStringW out;
     int slashes = 0;
-    for (int i = 0; s[i]; ) {
-        int n = CString::CharLength(s + i);
-        if (n == 1 && s[i] == '\\') {
+    for (int i = 0; i < text.GetLength(); i++) {
+        WCHAR c = text.GetAt(i);
+        if (c == '\\') {
             slashes++;
-            i++;
             continue;
         }
         /* an odd run before a quote: half of it, the rest escaped the quote */
-        for (int k = (n == 1 && s[i] == '"') ? slashes / 2 : slashes; k > 0; k--)
-            *d++ = '\\';
+        for (int k = c == '"' ? slashes / 2 : slashes; k > 0; k--)
+            out += L'\\';
         slashes = 0;
-        memcpy(d, s + i, n);
-        d += n;
-        i += n;
+        out += c;
     }
     for (int k = slashes / 2; k > 0; k--)   /* the run before the closing quote */
-        *d++ = '\\';
-    out.ReleaseBuffer((int)(d - (LPCSTR)out));
+        out += L'\\';
     return out;
 }
 
 /* Today's wrapped text for target and arguments. */
-static CString WrappedArguments(const CString &target, const CString &arguments)
+static CStringW WrappedArguments(const CStringW &target, const CStringW &arguments)
 {
-    CString escapedArgs = EscapeForArgument(arguments, true);
-    CString targetPart;
+    CStringW escapedArgs = EscapeForArgument(arguments, true);
+    CStringW targetPart;
     if (target.Find(' ') >= 0)
-        targetPart.Format("\\\"%s\\\"", (LPCSTR)EscapeForArgument(target, true));
+        targetPart = L"\\\"" + EscapeForArgument(target, true) + L"\\\"";
     else
         targetPart = EscapeForArgument(target, escapedArgs.IsEmpty());
-    CString wrapped;
     if (escapedArgs.IsEmpty())
-        wrapped.Format("/J \"%s\"", (LPCSTR)targetPart);
-    else
-        wrapped.Format("/J \"%s %s\"", (LPCSTR)targetPart, (LPCSTR)escapedArgs);
-    return wrapped;
+        return L"/J \"" + targetPart + L"\"";
+    return L"/J \"" + targetPart + L" " + escapedArgs + L"\"";
 }
 
 /* Target and arguments of a command: the target in quotes when it starts
    with one, else up to the first blank; false without a target. */
-static bool SplitCommand(const CString &command, CString *target, CString *arguments)
+static bool SplitCommand(const CStringW &command, CStringW *target, CStringW *arguments)
 {
     target->Empty();
     arguments->Empty();
@@ -301,23 +310,23 @@ static bool SplitCommand(const CString &command, CString *target, CString *argum
 /* The command quoted at the start of text (the opening quote dropped), read
    in one form; the position of its closing quote, or -1 when that form finds
    none or no target. */
-static int ReadQuotedCommand(const CString &text, bool plain, CString *target, CString *arguments)
+static int ReadQuotedCommand(const CStringW &text, bool plain, CStringW *target, CStringW *arguments)
 {
     int close = FindClosingQuote(text, plain);
     if (close < 0)
         return -1;
-    CString command = text.Left(close);
+    CStringW command = text.Left(close);
     if (plain)
-        command.Replace("\\\"", "\"");
+        command.Replace(L"\\\"", L"\"");
     else
         command = UnescapeArgument(command);
     return SplitCommand(command, target, arguments) ? close : -1;
 }
 
 /* Only white space follows the character at position at. */
-static bool EndsText(const CString &text, int at)
+static bool EndsText(const CStringW &text, int at)
 {
-    CString after = text.Mid(at + 1);
+    CStringW after = text.Mid(at + 1);
     return after.TrimLeft().IsEmpty();
 }
 
@@ -337,14 +346,14 @@ static bool EndsText(const CString &text, int at)
    plain command held an even run of backslashes (two, four...) before a
    quote: that text is also today's form of another command, and is read as
    today's. */
-static bool ReadWrappedArguments(const CString &wrapped, CString *target, CString *arguments)
+static bool ReadWrappedArguments(const CStringW &wrapped, CStringW *target, CStringW *arguments)
 {
-    CString lower(wrapped);
+    CStringW lower(wrapped);
     lower.MakeLower();
-    int option = lower.Find("/j ");
+    int option = lower.Find(L"/j ");
     if (option < 0)
         return false;
-    CString rest = wrapped.Mid(option + 3);
+    CStringW rest = wrapped.Mid(option + 3);
     rest.TrimLeft();
     if (rest.IsEmpty() || rest.GetAt(0) != '"') {
         *target = rest;   /* written by hand without quotes: the whole text */
@@ -352,7 +361,7 @@ static bool ReadWrappedArguments(const CString &wrapped, CString *target, CStrin
         return !target->IsEmpty();
     }
     rest = rest.Mid(1);
-    CString plainTarget, plainArguments;
+    CStringW plainTarget, plainArguments;
     int today = ReadQuotedCommand(rest, false, target, arguments);
     int plain = ReadQuotedCommand(rest, true, &plainTarget, &plainArguments);
     if (plain >= 0 && (today < 0 || (EndsText(rest, plain) && !EndsText(rest, today)))) {
@@ -365,24 +374,24 @@ static bool ReadWrappedArguments(const CString &wrapped, CString *target, CStrin
 
 int WrapShortcut(ShortcutInfo *info)
 {
-    if (info->cut || ContainsNoCase(info->target, "zarn.exe"))
+    if (info->cut || ContainsNoCase(info->target, L"zarn.exe"))
         return 0;
 
-    char module[MAX_PATH];
-    DWORD length = GetModuleFileNameA(NULL, module, sizeof module);
-    if (!length || length >= sizeof module)
+    WCHAR module[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, module, MAX_PATH);
+    if (!length || length >= MAX_PATH)
         return 0;   /* a cut path would name some other folder */
-    CString self(module, (int)length);
+    CStringW self(module, (int)length);
     int slash = self.ReverseFind('\\');
     if (slash < 0)
         return 0;
 
     /* Written only when it is read back whole and unwraps to this very
        command (the arguments without their surrounding white space). */
-    CString wrapped = WrappedArguments(info->target, info->arguments);
+    CStringW wrapped = WrappedArguments(info->target, info->arguments);
     if (wrapped.GetLength() >= SHORTCUT_FIELD_SIZE - 1)
         return 0;
-    CString target, arguments, trimmed(info->arguments);
+    CStringW target, arguments, trimmed(info->arguments);
     trimmed.Trim();
     if (!ReadWrappedArguments(wrapped, &target, &arguments) || target != info->target || arguments != trimmed)
         return 0;
@@ -391,20 +400,20 @@ int WrapShortcut(ShortcutInfo *info)
         info->iconPath = info->target;
         info->iconIndex = 0;
     }
-    info->target = self.Left(slash) + "\\zarn.exe";
+    info->target = self.Left(slash) + L"\\zarn.exe";
     info->arguments = wrapped;
     return WriteShortcut(info->linkPath, info);
 }
 
 int UnwrapShortcut(ShortcutInfo *info)
 {
-    if (info->cut || !ContainsNoCase(info->target, "zarn.exe"))
+    if (info->cut || !ContainsNoCase(info->target, L"zarn.exe"))
         return 0;
-    CString target, arguments;
+    CStringW target, arguments;
     if (!ReadWrappedArguments(info->arguments, &target, &arguments))
         return 0;
 
-    CString lowerIcon(info->iconPath), lowerTarget(target);
+    CStringW lowerIcon(info->iconPath), lowerTarget(target);
     lowerIcon.MakeLower();
     lowerTarget.MakeLower();
     if (info->iconIndex == 0 && lowerIcon == lowerTarget)

@@ -7,25 +7,27 @@
 #ifndef ZARN_STARTUP_SHORTCUT_H
 #define ZARN_STARTUP_SHORTCUT_H
 #include <windows.h>
-#include "ZString.h"
+#include "ZStringW.h"
 
-/* Every value read from a link is fetched into a buffer of this size. A
-   value that fills it (1023 bytes or more) may have been cut, so a record
-   holding one is never written back, and no longer value is ever written. */
+/* Every value read from a link is fetched into a buffer of this many UTF-16
+   units. A value that fills it (1023 units or more) may have been cut, so a
+   record holding one is never written back, and no longer value is ever
+   written. */
 #define SHORTCUT_FIELD_SIZE 1024
 
-/* One shortcut file. The record owns its strings and its icon. */
+/* One shortcut file, its text in UTF-16 as the link holds it. The record
+   owns its strings and its icon. */
 struct ShortcutInfo {
     bool wrapped;               /* the target names zarn.exe */
-    CString linkPath;           /* the path as the caller passed it */
-    CString target;
-    CString arguments;
-    CString displayName;        /* file name without its last four characters */
-    CString iconPath;           /* empty when the link names no icon */
+    CStringW linkPath;          /* the path as the caller passed it */
+    CStringW target;
+    CStringW arguments;
+    CStringW displayName;       /* file name without its last four characters */
+    CStringW iconPath;          /* empty when the link names no icon */
     int iconIndex;
     HICON icon;                 /* the shell's large icon, or null */
     int imageIndex;             /* position in the dialog's image list */
-    CString workingDirectory;
+    CStringW workingDirectory;
     bool cut;                   /* some value filled its buffer */
 
     ShortcutInfo();
@@ -36,11 +38,11 @@ struct ShortcutInfo {
 
 /* Reads the link into info; 1 when it loaded and its target names an
    ".exe" or ".com" file, else 0. */
-int ReadShortcut(CString linkPath, ShortcutInfo *info);
+int ReadShortcut(CStringW linkPath, ShortcutInfo *info);
 
 /* Stores target, arguments, icon location and working directory into the
    existing link file; 1 when saved. Never creates a file. */
-int WriteShortcut(CString linkPath, const ShortcutInfo *info);
+int WriteShortcut(CStringW linkPath, const ShortcutInfo *info);
 
 /* Rewrites a plain shortcut to start through zarn.exe beside this program;
    1 when written. Refuses (0, nothing written) a wrapped shortcut, a record

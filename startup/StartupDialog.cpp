@@ -6,7 +6,6 @@
 #include "StartupDialog.h"
 #include <objbase.h>
 #include <shlobj.h>
-#include <stdio.h>
 #include "AboutDialog.h"
 #include "Shortcut.h"
 
@@ -57,28 +56,28 @@ BOOL StartupDialog::OnInitDialog()
     return TRUE;
 }
 
-/* Appends the shortcuts of one Startup folder to found; false once full. */
+/* Appends the shortcuts of one Startup folder to found; false once full.
+   Names are taken in UTF-16, so a file named outside the code page is
+   listed and opened like any other. */
 static bool CollectFolder(int folder, CImageList *images, ShortcutInfo **found, int *count)
 {
-    char path[MAX_PATH];
-    if (!SHGetSpecialFolderPathA(GetDesktopWindow(), path, folder, FALSE))
+    WCHAR path[MAX_PATH];
+    if (!SHGetSpecialFolderPathW(GetDesktopWindow(), path, folder, FALSE))
         return true;
-    char pattern[MAX_PATH + 8];
-    snprintf(pattern, sizeof pattern, "%s\\*.*", path);
-    WIN32_FIND_DATAA fd;
-    HANDLE search = FindFirstFileA(pattern, &fd);
+    CStringW pattern = CStringW(path) + L"\\*.*";
+    WIN32_FIND_DATAW fd;
+    HANDLE search = FindFirstFileW(pattern, &fd);
     if (search == INVALID_HANDLE_VALUE)
         return true;
     bool room = true;
     do {
-        if (!strcmp(fd.cFileName, ".") || !strcmp(fd.cFileName, ".."))
+        if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))
             continue;
         if (*count == STARTUP_MAX_SHORTCUTS) {
             room = false;
             break;
         }
-        CString linkPath;
-        linkPath.Format("%s\\%s", path, fd.cFileName);
+        CStringW linkPath = CStringW(path) + L"\\" + fd.cFileName;
         ShortcutInfo *info = new ShortcutInfo;
         if (!ReadShortcut(linkPath, info)) {
             delete info;
@@ -87,7 +86,7 @@ static bool CollectFolder(int folder, CImageList *images, ShortcutInfo **found, 
         if (info->icon)
             info->imageIndex = images->Add(info->icon);
         found[(*count)++] = info;
-    } while (FindNextFileA(search, &fd));
+    } while (FindNextFileW(search, &fd));
     FindClose(search);
     return room;
 }

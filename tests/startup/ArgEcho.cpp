@@ -1,21 +1,21 @@
-// Writes its run-time argument vector (as Zarn reads it: __argv of a
-// Windows program) to the file named by ZARN_ARGECHO_OUT, each argument
-// after the program followed by a zero byte.
+// Writes its run-time argument vector (as Zarn reads it: the wide __wargv
+// of a Windows program) to the file named by ZARN_ARGECHO_OUT, in UTF-16,
+// each argument after the program followed by a zero unit.
 #include <windows.h>
 #include <stdlib.h>
-#include <string.h>
+#include <wchar.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
-    char out[MAX_PATH];
-    if (!GetEnvironmentVariableA("ZARN_ARGECHO_OUT", out, sizeof out))
+    WCHAR out[MAX_PATH];
+    if (!GetEnvironmentVariableW(L"ZARN_ARGECHO_OUT", out, MAX_PATH))
         return 2;
-    HANDLE f = CreateFileA(out, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    HANDLE f = CreateFileW(out, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     if (f == INVALID_HANDLE_VALUE)
         return 3;
     for (int i = 1; i < __argc; i++) {
         DWORD written;
-        WriteFile(f, __argv[i], (DWORD)strlen(__argv[i]) + 1, &written, NULL);
+        WriteFile(f, __wargv[i], (DWORD)(wcslen(__wargv[i]) + 1) * sizeof(WCHAR), &written, NULL);
     }
     CloseHandle(f);
     return 0;

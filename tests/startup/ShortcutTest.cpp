@@ -61,17 +61,17 @@ TEST_F(Shortcuts, ReadCopiesEveryFieldInItsOwnCase)
 
     ShortcutInfo info;
     info.imageIndex = 7;
-    ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
+    ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &info));
     EXPECT_FALSE(info.wrapped);
-    EXPECT_STREQ(path.c_str(), info.linkPath);
-    EXPECT_STREQ(tool.c_str(), info.target);
-    EXPECT_STREQ("-Min \"My File.txt\"", info.arguments);
-    EXPECT_STREQ("Tool", info.displayName);
-    EXPECT_STREQ(tool.c_str(), info.iconPath);
+    EXPECT_STREQ(W(path).c_str(), info.linkPath);
+    EXPECT_STREQ(W(tool).c_str(), info.target);
+    EXPECT_STREQ(L"-Min \"My File.txt\"", info.arguments);
+    EXPECT_STREQ(L"Tool", info.displayName);
+    EXPECT_STREQ(W(tool).c_str(), info.iconPath);
     EXPECT_EQ(3, info.iconIndex);
     EXPECT_NE(nullptr, info.icon);
     EXPECT_EQ(-1, info.imageIndex);
-    EXPECT_STREQ("C:\\Work Dir", info.workingDirectory);
+    EXPECT_STREQ(L"C:\\Work Dir", info.workingDirectory);
 }
 
 TEST_F(Shortcuts, LinkPathRule)
@@ -103,10 +103,10 @@ TEST_F(Shortcuts, LinkPathRule)
     };
     for (const Case &c : cases) {
         ShortcutInfo info;
-        EXPECT_EQ(c.result, ReadShortcut(c.path.c_str(), &info)) << c.path;
-        EXPECT_STREQ(c.path.c_str(), info.linkPath) << "never with .lnk added";
+        EXPECT_EQ(c.result, ReadShortcut(W(c.path).c_str(), &info)) << c.path;
+        EXPECT_STREQ(W(c.path).c_str(), info.linkPath) << "never with .lnk added";
         if (c.result) {
-            EXPECT_STREQ(c.displayName, info.displayName) << c.path;
+            EXPECT_STREQ(W(c.displayName).c_str(), info.displayName) << c.path;
         }
     }
 }
@@ -137,10 +137,10 @@ TEST_F(Shortcuts, OnlyExeAndComTargetsAreListed)
     for (const Case &c : cases) {
         std::string path = Link("t" + std::to_string(i++) + ".lnk", c.target);
         ShortcutInfo info;
-        EXPECT_EQ(c.result, ReadShortcut(path.c_str(), &info)) << c.target;
+        EXPECT_EQ(c.result, ReadShortcut(W(path).c_str(), &info)) << c.target;
         EXPECT_EQ(c.wrapped, info.wrapped) << c.target;
         if (c.result) {
-            EXPECT_STREQ(c.target.c_str(), info.target);
+            EXPECT_STREQ(W(c.target).c_str(), info.target);
         }
     }
 }
@@ -155,12 +155,12 @@ TEST_F(Shortcuts, IconComesFromTheIconLocationOrElseTheTarget)
     std::string none = Link("none.lnk", dir + "missing.exe");
 
     ShortcutInfo a, b, c;
-    ASSERT_EQ(1, ReadShortcut(withIcon.c_str(), &a));
-    ASSERT_EQ(1, ReadShortcut(fromTarget.c_str(), &b));
-    ASSERT_EQ(1, ReadShortcut(none.c_str(), &c));
+    ASSERT_EQ(1, ReadShortcut(W(withIcon).c_str(), &a));
+    ASSERT_EQ(1, ReadShortcut(W(fromTarget).c_str(), &b));
+    ASSERT_EQ(1, ReadShortcut(W(none).c_str(), &c));
     EXPECT_NE(nullptr, a.icon);
     EXPECT_NE(nullptr, b.icon);
-    EXPECT_STREQ("", b.iconPath);
+    EXPECT_STREQ(L"", b.iconPath);
     EXPECT_EQ(nullptr, c.icon) << "a missing target has no icon, which is no failure";
     EXPECT_EQ(-1, c.imageIndex);
 
@@ -174,47 +174,55 @@ TEST_F(Shortcuts, IconComesFromTheIconLocationOrElseTheTarget)
     DeleteObject(ii.hbmMask);
 
     /* a record read again gives up its earlier icon and starts afresh */
-    ASSERT_EQ(1, ReadShortcut(none.c_str(), &b));
+    ASSERT_EQ(1, ReadShortcut(W(none).c_str(), &b));
     EXPECT_EQ(nullptr, b.icon);
-    EXPECT_EQ(0, ReadShortcut((dir + "missing.lnk").c_str(), &a));
+    EXPECT_EQ(0, ReadShortcut(W(dir + "missing.lnk").c_str(), &a));
     EXPECT_EQ(nullptr, a.icon);
     EXPECT_EQ(-1, a.iconIndex);
-    EXPECT_STREQ("", a.target);
+    EXPECT_STREQ(L"", a.target);
 }
 
-TEST_F(Shortcuts, LongValuesAreCutTo1023Bytes)
+// Values are read in UTF-16 into buffers of 1024 units: one that fills its
+// buffer is cut to 1023 units and marked, and no half of a surrogate pair
+// is kept.
+TEST_F(Shortcuts, LongValuesAreCutTo1023Units)
 {
-    LinkProps p;
-    p.target = tool;
-    p.arguments = std::string(1500, 'a');
-    p.workingDirectory = "C:\\" + std::string(1500, 'w');
-    p.iconPath = "C:\\" + std::string(1500, 'i');
-    std::string ascii = Link("ascii.lnk", p);
-    p.arguments = std::string(1022, 'a') + SO HYO;   // the cut falls inside a character
-    std::string dbcs = Link("dbcs.lnk", p);
-
-    p.arguments = std::string(1021, 'a') + SO HYO;   // the cut falls after a whole character
-    std::string dbcs2 = Link("dbcs2.lnk", p);
-    p.workingDirectory = "C:\\Work";
-    p.iconPath = "";
-    p.arguments = std::string(1022, 'a');
-    std::string whole = Link("whole.lnk", p);
+    const std::wstring emoji = L"\U0001F600";   // a surrogate pair
+    LinkPropsW p;
+    p.target = W(tool);
+    p.arguments = std::wstring(1500, L'a');
+    p.workingDirectory = L"C:\\" + std::wstring(1500, L'w');
+    p.iconPath = L"C:\\" + std::wstring(1500, L'i');
+    std::wstring ascii = W(dir) + L"ascii.lnk";
+    ASSERT_TRUE(MakeLink(ascii, p));
+    p.arguments = std::wstring(1022, L'a') + emoji;   // the cut falls inside the pair
+    std::wstring pair = W(dir) + L"pair.lnk";
+    ASSERT_TRUE(MakeLink(pair, p));
+    p.arguments = std::wstring(1021, L'a') + emoji;   // 1023 units: whole, but cannot be told from a cut
+    std::wstring pair2 = W(dir) + L"pair2.lnk";
+    ASSERT_TRUE(MakeLink(pair2, p));
+    p.arguments = std::wstring(1011, L'a') + W(SO HYO) + L"\u00e9\u2603" + std::wstring(4, L'x') + emoji + L"\u3042";
+    p.workingDirectory = L"C:\\Work";
+    p.iconPath = L"";
+    std::wstring whole = W(dir) + L"whole.lnk";   // 1022 units, far more bytes in any code page
+    ASSERT_TRUE(MakeLink(whole, p));
+    ASSERT_EQ(1022u, p.arguments.size());
 
     ShortcutInfo info;
     ASSERT_EQ(1, ReadShortcut(ascii.c_str(), &info));
-    EXPECT_EQ(std::string(1023, 'a'), (LPCSTR)info.arguments);
+    EXPECT_EQ(std::wstring(1023, L'a'), (LPCWSTR)info.arguments);
     EXPECT_EQ(1023, info.workingDirectory.GetLength());
     EXPECT_EQ(1023, info.iconPath.GetLength());
     EXPECT_TRUE(info.cut);
-    ASSERT_EQ(1, ReadShortcut(dbcs.c_str(), &info));
-    EXPECT_EQ(std::string(1022, 'a'), (LPCSTR)info.arguments) << "no half character is kept";
+    ASSERT_EQ(1, ReadShortcut(pair.c_str(), &info));
+    EXPECT_EQ(std::wstring(1022, L'a'), (LPCWSTR)info.arguments) << "no half of a pair is kept";
     EXPECT_TRUE(info.cut);
-    ASSERT_EQ(1, ReadShortcut(dbcs2.c_str(), &info));
-    EXPECT_EQ(std::string(1021, 'a') + SO, (LPCSTR)info.arguments);
+    ASSERT_EQ(1, ReadShortcut(pair2.c_str(), &info));
+    EXPECT_EQ(std::wstring(1021, L'a') + emoji, (LPCWSTR)info.arguments);
     EXPECT_TRUE(info.cut);
     ASSERT_EQ(1, ReadShortcut(whole.c_str(), &info));
-    EXPECT_EQ(std::string(1022, 'a'), (LPCSTR)info.arguments);
-    EXPECT_FALSE(info.cut) << "1022 bytes cannot have been cut";
+    EXPECT_EQ(p.arguments, (LPCWSTR)info.arguments);
+    EXPECT_FALSE(info.cut) << "1022 units cannot have been cut";
 }
 
 TEST_F(Shortcuts, DoubleByteNamesWithBackslashTrailBytes)
@@ -230,10 +238,10 @@ TEST_F(Shortcuts, DoubleByteNamesWithBackslashTrailBytes)
     ASSERT_TRUE(MakeLink(path, p));
 
     ShortcutInfo info;
-    ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
-    EXPECT_STREQ(target.c_str(), info.target);
-    EXPECT_STREQ(SO HYO, info.displayName);
-    EXPECT_STREQ("-" SO " " HYO, info.arguments);
+    ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &info));
+    EXPECT_STREQ(W(target).c_str(), info.target);
+    EXPECT_STREQ(W(SO HYO).c_str(), info.displayName);
+    EXPECT_STREQ(W("-" SO " " HYO).c_str(), info.arguments);
     EXPECT_NE(nullptr, info.icon);
     EXPECT_FALSE(info.wrapped);
 }
@@ -243,9 +251,9 @@ TEST_F(Shortcuts, DoubleByteNamesWithBackslashTrailBytes)
 TEST_F(Shortcuts, WriterChangesOnlyAnExistingFile)
 {
     ShortcutInfo info;
-    info.target = tool.c_str();
+    info.target = W(tool).c_str();
     for (std::string name : {"new.lnk", "new"}) {
-        EXPECT_EQ(0, WriteShortcut((dir + name).c_str(), &info));
+        EXPECT_EQ(0, WriteShortcut(W(dir + name).c_str(), &info));
         EXPECT_FALSE(Exists(dir + "new.lnk"));
         EXPECT_FALSE(Exists(dir + "new"));
     }
@@ -258,11 +266,11 @@ TEST_F(Shortcuts, WriterChangesOnlyAnExistingFile)
     Link("kept.lnk", p);
     LinkProps made;   // as the link object gives it back (Wine keeps no show command)
     ASSERT_TRUE(ReadLink(dir + "kept.lnk", &made));
-    info.arguments = "-a";
-    info.iconPath = "C:\\x.ico";
+    info.arguments = L"-a";
+    info.iconPath = L"C:\\x.ico";
     info.iconIndex = 2;
-    info.workingDirectory = "C:\\Work";
-    ASSERT_EQ(1, WriteShortcut((dir + "kept").c_str(), &info));   // kept.lnk by the path rule
+    info.workingDirectory = L"C:\\Work";
+    ASSERT_EQ(1, WriteShortcut(W(dir + "kept").c_str(), &info));   // kept.lnk by the path rule
     LinkProps read;
     ASSERT_TRUE(ReadLink(dir + "kept.lnk", &read));
     LinkProps expected = made;
@@ -301,7 +309,7 @@ TEST_P(Wrapping, WrapsAndRestores)
     ASSERT_TRUE(ReadLink(path, &plain));   // as the link object gives it back
 
     ShortcutInfo info;
-    ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
+    ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &info));
     WrapShortcut(&info);
     EXPECT_FALSE(info.wrapped) << "the record's state is left to the next reading";
 
@@ -317,7 +325,7 @@ TEST_P(Wrapping, WrapsAndRestores)
     EXPECT_EQ(expected, wrapped);
 
     ShortcutInfo again;
-    ASSERT_EQ(1, ReadShortcut(path.c_str(), &again));
+    ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &again));
     EXPECT_TRUE(again.wrapped);
     UnwrapShortcut(&again);
     LinkProps restored;
@@ -374,12 +382,12 @@ TEST_F(Shortcuts, WrappedTargetIsZarnBesideThisProgram)
 {
     std::string path = Link("w.lnk", tool);
     ShortcutInfo info;
-    ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
+    ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &info));
     WrapShortcut(&info);
-    EXPECT_STREQ(ZarnPath().c_str(), info.target);
-    ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
+    EXPECT_STREQ(W(ZarnPath()).c_str(), info.target);
+    ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &info));
     EXPECT_TRUE(info.wrapped);
-    EXPECT_STREQ(ZarnPath().c_str(), info.target);
+    EXPECT_STREQ(W(ZarnPath()).c_str(), info.target);
 }
 
 /* Refused forms leave the file as it was, byte for byte. */
@@ -406,7 +414,7 @@ TEST_F(Shortcuts, RefusedFormsWriteNothing)
         std::string path = Link("r" + std::to_string(i++) + ".lnk", c.target, c.args);
         std::string before = FileBytes(path);
         ShortcutInfo info;
-        ASSERT_EQ(1, ReadShortcut(path.c_str(), &info)) << c.what;
+        ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &info)) << c.what;
         if (c.wrap)
             WrapShortcut(&info);
         else
@@ -431,7 +439,7 @@ TEST_F(Shortcuts, UnwrapReadsHandWrittenForms)
     for (const Case &c : cases) {
         std::string path = Link("h" + std::to_string(i++) + ".lnk", "C:\\Tools\\Zarn.exe", c.args);
         ShortcutInfo info;
-        ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
+        ASSERT_EQ(1, ReadShortcut(W(path).c_str(), &info));
         UnwrapShortcut(&info);
         LinkProps read;
         ASSERT_TRUE(ReadLink(path, &read));
@@ -441,62 +449,72 @@ TEST_F(Shortcuts, UnwrapReadsHandWrittenForms)
 }
 
 /* A shortcut is written only when unwrapping can give back exactly what it
-   held: never from a value that filled its 1024-byte buffer (it may have
-   been cut), and never with wrapped arguments that would fill it. */
+   held: never from a value that filled its buffer of 1024 UTF-16 units (it
+   may have been cut), and never with wrapped arguments that would fill it.
+   The limit counts units, not bytes of the code page: text outside the
+   code page and double-byte text take no more room than their units. */
 TEST_F(Shortcuts, NothingIsWrittenThatCouldNotComeBackWhole)
 {
-    /* Wrapped arguments of this many bytes for the arguments a. */
-    auto wrappedLength = [&](const std::string &a) {
-        std::string w = "/J \"" + tool + " " + a + "\"";
-        for (char c : a)
-            w += c == '"' ? "\\" : "";
+    const std::wstring wtool = W(tool);
+    /* Wrapped arguments of this many units for the arguments a. */
+    auto wrappedLength = [&](const std::wstring &a) {
+        std::wstring w = L"/J \"" + wtool + L" " + a + L"\"";
+        for (wchar_t c : a)
+            w += c == L'"' ? L"\\" : L"";
         return w.size();
     };
-    /* Arguments that make the wrapped text exactly n bytes long. */
-    auto argumentsFor = [&](size_t n, const std::string &tail = "") {
-        return std::string(n - wrappedLength(tail), 'a') + tail;
+    /* Arguments that make the wrapped text exactly n units long. */
+    auto argumentsFor = [&](size_t n, const std::wstring &tail = L"") {
+        return std::wstring(n - wrappedLength(tail), L'a') + tail;
     };
     ASSERT_EQ(std::string::npos, tool.find(' ')) << "the target is not quoted";
-    const std::string dbcs = SO HYO A_KANA "\"" SO "\"";
-    const std::string zarn = "C:\\Tools\\zarn.exe";
-    const std::string longPath = "C:\\" + std::string(1500, 'x');
+    const std::wstring dbcs = W(SO HYO A_KANA "\"" SO "\"");
+    const std::wstring emoji = L"\U0001F600";
+    const std::wstring wide = L"\u00e9\u2603\uD55C" + emoji + L"\"" + emoji + L"\"";
+    const std::wstring zarn = L"C:\\Tools\\zarn.exe";
+    const std::wstring longPath = L"C:\\" + std::wstring(1500, L'x');
     struct Case {
         const char *what;
         bool wrap;   // else unwrap
-        std::string target, arguments, iconPath, workingDirectory;
+        std::wstring target, arguments, iconPath, workingDirectory;
         int result;
     } cases[] = {
-        {"5000 bytes of arguments", true, tool, std::string(5000, 'a'), "", "", 0},
-        {"arguments that fill the buffer", true, tool, std::string(1023, 'a'), "", "", 0},
-        {"a working directory that was cut", true, tool, "-x", "", longPath, 0},
-        {"an icon location that was cut", true, tool, "-x", longPath, "", 0},
-        {"wrapped text of 1024 bytes", true, tool, argumentsFor(1024), "", "", 0},
-        {"wrapped text of 1023 bytes", true, tool, argumentsFor(1023), "", "", 0},
-        {"escaped quotes pass the limit", true, tool, std::string(990, 'a') + std::string(20, '"'), "", "", 0},
-        {"wrapped text of 1022 bytes", true, tool, argumentsFor(1022), "", "", 1},
-        {"1022 bytes with double-byte text", true, tool, argumentsFor(1022, dbcs), "", "", 1},
-        {"wrapped text that was cut", false, zarn, "/J \"" + tool + " " + std::string(1500, 'a') + "\"", "", "", 0},
-        {"unwrap with a working directory cut", false, zarn, "/J \"" + tool + "\"", "", longPath, 0},
-        {"unwrap with an icon location cut", false, zarn, "/J \"" + tool + "\"", longPath, "", 0},
+        {"5000 units of arguments", true, wtool, std::wstring(5000, L'a'), L"", L"", 0},
+        {"arguments that fill the buffer", true, wtool, std::wstring(1023, L'a'), L"", L"", 0},
+        {"a working directory that was cut", true, wtool, L"-x", L"", longPath, 0},
+        {"an icon location that was cut", true, wtool, L"-x", longPath, L"", 0},
+        {"wrapped text of 1024 units", true, wtool, argumentsFor(1024), L"", L"", 0},
+        {"wrapped text of 1023 units", true, wtool, argumentsFor(1023), L"", L"", 0},
+        {"1023 units ending in a surrogate pair", true, wtool, argumentsFor(1023, wide), L"", L"", 0},
+        {"escaped quotes pass the limit", true, wtool, std::wstring(990, L'a') + std::wstring(20, L'"'), L"", L"", 0},
+        {"wrapped text of 1022 units", true, wtool, argumentsFor(1022), L"", L"", 1},
+        {"1022 units with double-byte text", true, wtool, argumentsFor(1022, dbcs), L"", L"", 1},
+        {"1022 units with text outside the code page", true, wtool, argumentsFor(1022, wide), L"", L"", 1},
+        {"600 double-byte characters (1200 bytes)", true, wtool, std::wstring(600, L'\u8868'), L"", L"", 1},
+        {"wrapped text that was cut", false, zarn, L"/J \"" + wtool + L" " + std::wstring(1500, L'a') + L"\"", L"", L"", 0},
+        {"unwrap with a working directory cut", false, zarn, L"/J \"" + wtool + L"\"", L"", longPath, 0},
+        {"unwrap with an icon location cut", false, zarn, L"/J \"" + wtool + L"\"", longPath, L"", 0},
     };
     ASSERT_EQ(1022u, wrappedLength(argumentsFor(1022, dbcs)));
+    ASSERT_EQ(1022u, wrappedLength(argumentsFor(1022, wide)));
     int i = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        LinkProps p;
+        LinkPropsW p;
         p.target = c.target;
         p.arguments = c.arguments;
         p.iconPath = c.iconPath;
         p.workingDirectory = c.workingDirectory;
-        std::string path = Link("n" + std::to_string(i++) + ".lnk", p);
+        std::wstring path = W(dir) + L"n" + std::to_wstring(i++) + L".lnk";
+        ASSERT_TRUE(MakeLink(path, p));
         ASSERT_TRUE(ReadLink(path, &p));
-        std::string before = FileBytes(path);
+        std::string before = FileBytes(dir + "n" + std::to_string(i - 1) + ".lnk");
 
         ShortcutInfo info;
         ASSERT_EQ(1, ReadShortcut(path.c_str(), &info));
         EXPECT_EQ(c.result, c.wrap ? WrapShortcut(&info) : UnwrapShortcut(&info));
         if (!c.result) {
-            EXPECT_EQ(before, FileBytes(path)) << "the file is left as it was";
+            EXPECT_EQ(before, FileBytes(dir + "n" + std::to_string(i - 1) + ".lnk")) << "the file is left as it was";
             continue;
         }
         ShortcutInfo wrapped;
@@ -504,8 +522,79 @@ TEST_F(Shortcuts, NothingIsWrittenThatCouldNotComeBackWhole)
         EXPECT_TRUE(wrapped.wrapped);
         EXPECT_FALSE(wrapped.cut);
         EXPECT_EQ(1, UnwrapShortcut(&wrapped));
-        LinkProps back;
+        LinkPropsW back;
         ASSERT_TRUE(ReadLink(path, &back));
         EXPECT_EQ(p, back) << "unwrapping gives back the very shortcut";
+    }
+}
+
+// Names, paths and arguments outside the code page: `Café ☃.lnk` in a
+// folder of that name, to a program in a folder named with an emoji, and
+// a shortcut to notepad with a document path of CJK, accents, a dash and a
+// snowman. Each is read, wrapped and unwrapped with every character kept,
+// and every other property of the link stays as it was.
+TEST_F(Shortcuts, TextOutsideTheCodePageIsKeptWhole)
+{
+    const std::wstring folder = W(dir) + L"Caf\u00e9 \u2603";
+    const std::wstring programDir = W(dir) + L"\U0001F600 \uD55C\uAD6D\uC5B4 \u00c5";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), NULL));
+    ASSERT_TRUE(CreateDirectoryW(programDir.c_str(), NULL));
+    const std::wstring program = programDir + L"\\t\u00f6\u00f6l\u2603.exe";
+    ASSERT_TRUE(CopyFileW(W(tool).c_str(), program.c_str(), FALSE));
+    WCHAR system[MAX_PATH];
+    ASSERT_TRUE(GetSystemDirectoryW(system, MAX_PATH));
+    const std::wstring notepad = std::wstring(system) + L"\\notepad.exe";
+    const std::wstring document = L"C:\\\u30C7\u30FC\u30BF\\Caf\u00e9 \u2013 \u2603.txt";
+
+    struct Case {
+        const char *what;
+        std::wstring link, target, arguments, wrapped, name;
+    } cases[] = {
+        {"notepad with a document outside the code page", folder + L"\\Notepad.lnk", notepad, document,
+         L"/J \"" + notepad + L" " + document + L"\"", L"Notepad"},
+        {"a link named outside the code page", folder + L"\\Caf\u00e9 \u2603.lnk", W(tool), L"-x \"\u00e9\"",
+         L"/J \"" + W(tool) + L" -x \\\"\u00e9\\\"\"", L"Caf\u00e9 \u2603"},
+        {"a program in a folder outside the code page", folder + L"\\\U0001F600.lnk", program,
+         L"\"\U0001F600\\\" \u20AC", L"/J \"\\\"" + program + L"\\\" \\\"\U0001F600\\\\\\\" \u20AC\"",
+         L"\U0001F600"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkPropsW plain;
+        plain.target = c.target;
+        plain.arguments = c.arguments;
+        plain.workingDirectory = folder;
+        plain.description = L"\u2603 d\u00e9j\u00e0";
+        plain.hotkey = MAKEWORD('T', HOTKEYF_CONTROL | HOTKEYF_ALT);
+        ASSERT_TRUE(MakeLink(c.link, plain));
+        ASSERT_TRUE(ReadLink(c.link, &plain));
+        ASSERT_EQ(c.target, plain.itemPath) << "the link's item list keeps the target whole";
+
+        ShortcutInfo info;
+        ASSERT_EQ(1, ReadShortcut(c.link.c_str(), &info));
+        EXPECT_EQ(c.target, (LPCWSTR)info.target);
+        EXPECT_EQ(c.arguments, (LPCWSTR)info.arguments);
+        EXPECT_EQ(c.name, (LPCWSTR)info.displayName);
+        EXPECT_EQ(folder, (LPCWSTR)info.workingDirectory);
+        EXPECT_NE(nullptr, info.icon) << "the icon of the program, found by its full name";
+        EXPECT_FALSE(info.wrapped);
+        EXPECT_EQ(1, WrapShortcut(&info));
+
+        LinkPropsW wrapped, expected = plain;
+        ASSERT_TRUE(ReadLink(c.link, &wrapped));
+        expected.target = W(ZarnPath());
+        expected.itemPath = W(ZarnPath());
+        expected.arguments = c.wrapped;
+        expected.iconPath = c.target;
+        expected.iconIndex = 0;
+        EXPECT_EQ(expected, wrapped);
+
+        ShortcutInfo again;
+        ASSERT_EQ(1, ReadShortcut(c.link.c_str(), &again));
+        EXPECT_TRUE(again.wrapped);
+        EXPECT_EQ(1, UnwrapShortcut(&again));
+        LinkPropsW restored;
+        ASSERT_TRUE(ReadLink(c.link, &restored));
+        EXPECT_EQ(plain, restored);
     }
 }

@@ -45,13 +45,25 @@ std::vector<std::string> FolderEntries(const std::string &dir)
     return names;
 }
 
+// Wide names, so that a file named outside the code page goes too.
 void EmptyFolder(const std::string &dir)
 {
-    for (const std::string &name : FolderEntries(dir)) {
-        std::string path = dir + name;
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileA(path.c_str()))
-            RemoveTree(path);
+    std::wstring wdir = W(dir);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((wdir + L"*.*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> names;
+    do {
+        if (wcscmp(fd.cFileName, L".") && wcscmp(fd.cFileName, L".."))
+            names.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    for (const std::wstring &name : names) {
+        std::wstring path = wdir + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileW(path.c_str()))
+            RemoveTree(dir + Utf8(name));   // a folder: only ASCII names are made
     }
 }
 
@@ -96,8 +108,10 @@ HWND FindTitledWindow(DWORD pid, const std::wstring &title)
     return s.found;
 }
 
-// One list item as Zarninst shows it.
+// One list item as Zarninst shows it: its text in UTF-16, and as the ANSI
+// code page gives it.
 struct Item {
+    std::wstring wide;
     std::string text;
     int image = -1;
     bool checked = false;
@@ -136,19 +150,22 @@ public:
     {
         std::vector<Item> items;
         for (int i = 0, n = Count(); i < n; i++) {
-            LVITEMA it{};
+            LVITEMW it{};
             it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE | LVIF_PARAM;
             it.iItem = i;
             it.stateMask = LVIS_STATEIMAGEMASK;
-            it.pszText = (LPSTR)(memory + TEXT_OFFSET);
+            it.pszText = (LPWSTR)(memory + TEXT_OFFSET);
             it.cchTextMax = 1024;
             Put(&it);
-            SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)memory);
+            SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)memory);
             Get(&it);
-            char text[1024] = "";
-            ReadProcessMemory(process, memory + TEXT_OFFSET, text, sizeof text - 1, NULL);
+            WCHAR text[1024] = L"";
+            ReadProcessMemory(process, memory + TEXT_OFFSET, text, sizeof text - sizeof(WCHAR), NULL);
+            char ansi[2048] = "";
+            WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, NULL, NULL);
             Item item;
-            item.text = text;
+            item.wide = text;
+            item.text = ansi;
             item.image = it.iImage;
             item.checked = (it.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
             item.data = it.lParam;
@@ -171,12 +188,13 @@ public:
     HIMAGELIST ImageList() const { return (HIMAGELIST)SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0); }
 
 private:
-    static const int TEXT_OFFSET = 1024;
+    static const int TEXT_OFFSET = 1024;   /* room for 1024 units before the end of the block */
     HANDLE process = nullptr;
     BYTE *memory = nullptr;
 
     void Put(const LVITEMA *it) const { WriteProcessMemory(process, memory, it, sizeof *it, NULL); }
-    void Get(LVITEMA *it) const { ReadProcessMemory(process, memory, it, sizeof *it, NULL); }
+    void Put(const LVITEMW *it) const { WriteProcessMemory(process, memory, it, sizeof *it, NULL); }
+    void Get(LVITEMW *it) const { ReadProcessMemory(process, memory, it, sizeof *it, NULL); }
 };
 
 std::vector<std::string> Texts(const std::vector<Item> &items)
@@ -191,6 +209,14 @@ int IndexOf(const std::vector<Item> &items, const std::string &text)
 {
     for (size_t i = 0; i < items.size(); i++)
         if (items[i].text == text)
+            return (int)i;
+    return -1;
+}
+
+int IndexOf(const std::vector<Item> &items, const std::wstring &text)
+{
+    for (size_t i = 0; i < items.size(); i++)
+        if (items[i].wide == text)
             return (int)i;
     return -1;
 }
@@ -574,6 +600,89 @@ TEST_F(ZarninstE2E, ShortcutsThatCouldNotComeBackAreLeftAsTheyWere)
     EXPECT_FALSE(list.Items()[IndexOf(list.Items(), "Fits")].checked);
     ASSERT_TRUE(ReadLink(fitsPath, &restored));
     EXPECT_EQ(fits, restored);
+}
+
+// Shortcuts whose names, program folders or arguments lie outside the code
+// page: listed under their full names with their programs' icons, wrapped
+// with every character, and given back exactly.
+TEST_F(ZarninstE2E, ShortcutsOutsideTheCodePageWrapAndComeBackWhole)
+{
+    WCHAR system[MAX_PATH];
+    ASSERT_TRUE(GetSystemDirectoryW(system, MAX_PATH));
+    const std::wstring notepad = std::wstring(system) + L"\\notepad.exe";
+    const std::wstring document = L"C:\\\u30C7\u30FC\u30BF\\Caf\u00e9 \u2013 \u2603.txt";
+    const std::wstring wideDir = W(box) + L"Caf\u00e9 \u2603 \U0001F600";
+    const std::wstring wideTool = wideDir + L"\\t\u00f6\u00f6l.exe";
+    ASSERT_TRUE(CreateDirectoryW(wideDir.c_str(), NULL));
+    ASSERT_TRUE(CopyFileW(W(tool).c_str(), wideTool.c_str(), FALSE));
+    ASSERT_NE(std::string::npos, tool.find(' ')) << "the target part is quoted";
+
+    struct Case {
+        std::wstring file, name, target, arguments, wrapped;
+        LinkPropsW plain;
+    } cases[] = {
+        {W(user) + L"Notepad.lnk", L"Notepad", notepad, document, L"/J \"" + notepad + L" " + document + L"\""},
+        {W(user) + L"Caf\u00e9 \u2603.lnk", L"Caf\u00e9 \u2603", W(tool), L"-x", L"/J \"\\\"" + W(tool) + L"\\\" -x\""},
+        {W(common) + L"Wide.lnk", L"Wide", wideTool, L"\"\U0001F600\" \u00e9",
+         L"/J \"\\\"" + wideTool + L"\\\" \\\"\U0001F600\\\" \u00e9\""},
+    };
+    for (Case &c : cases) {
+        c.plain.target = c.target;
+        c.plain.arguments = c.arguments;
+        c.plain.workingDirectory = wideDir;
+        c.plain.description = L"\u2603";
+        c.plain.hotkey = MAKEWORD('W', HOTKEYF_CONTROL | HOTKEYF_ALT);
+        ASSERT_TRUE(MakeLink(c.file, c.plain));
+        ASSERT_TRUE(ReadLink(c.file, &c.plain));
+        ASSERT_EQ(c.target, c.plain.itemPath) << "the link's item list keeps the target whole";
+        ASSERT_EQ(c.arguments, c.plain.arguments);
+    }
+
+    ASSERT_TRUE(Open());
+    std::vector<Item> items = list.Items();
+    ASSERT_EQ(3u, items.size());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        int index = IndexOf(items, c.name);
+        ASSERT_GE(index, 0) << "listed under its full name";
+        EXPECT_FALSE(items[index].checked);
+        EXPECT_GE(items[index].image, 0) << "the icon of the program, found by its full name";
+        list.SetCheck(index, true);
+    }
+    HIMAGELIST images = list.ImageList();
+    ApplyChanges(Apply::Button);
+    EXPECT_NE(images, list.ImageList()) << "the list was filled again";
+
+    items = list.Items();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        int index = IndexOf(items, c.name);
+        ASSERT_GE(index, 0);
+        EXPECT_TRUE(items[index].checked);
+        LinkPropsW wrapped;
+        ASSERT_TRUE(ReadLink(c.file, &wrapped));
+        EXPECT_TRUE(lstrcmpiW((W(box) + L"zarn.exe").c_str(), wrapped.target.c_str()) == 0) << Utf8(wrapped.target);
+        EXPECT_EQ(c.wrapped, wrapped.arguments);
+        EXPECT_EQ(c.target, wrapped.iconPath);
+        EXPECT_EQ(c.plain.workingDirectory, wrapped.workingDirectory);
+        EXPECT_EQ(c.plain.description, wrapped.description);
+        EXPECT_EQ(c.plain.hotkey, wrapped.hotkey);
+        list.SetCheck(index, false);
+    }
+    images = list.ImageList();
+    ApplyChanges(Apply::Button);
+    EXPECT_NE(images, list.ImageList()) << "the list was filled again";
+
+    items = list.Items();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        int index = IndexOf(items, c.name);
+        ASSERT_GE(index, 0);
+        EXPECT_FALSE(items[index].checked);
+        LinkPropsW restored;
+        ASSERT_TRUE(ReadLink(c.file, &restored));
+        EXPECT_EQ(c.plain, restored);
+    }
 }
 
 TEST_F(ZarninstE2E, OneHeaderlessColumnTwoPixelsNarrowerThanTheList)

@@ -41,4 +41,4 @@ while IFS='|' read -r file name expected; do
 done <"$work/expected.txt"
 
 echo "$checked fields compared, $failures differ"
-[ $checked -ge 18 ] && [ $failures -eq 0 ]
+[ $checked -ge 34 ] && [ $failures -eq 0 ]
