@@ -1,10 +1,12 @@
 // Zarninst's string class in code page 932: every search, trim, case change
 // and replacement goes by whole characters, so the trail byte of a
 // double-byte character (0x5C, 'A'...) is never taken for a character.
+// Below, its UTF-16 sibling CStringW, which holds the shortcuts' text.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include "LinkFiles.h"
 #include "ZString.h"
+#include "ZStringW.h"
 
 TEST(ZString, RunsInCodePage932)
 {
@@ -143,4 +145,60 @@ TEST(ZString, FormatAndBuffer)
     b.ReleaseBuffer();
     EXPECT_STREQ("abc", (LPCSTR)b);
     EXPECT_EQ(3, b.GetLength());
+}
+
+/* ---- CStringW: the shortcut's text in UTF-16 ---- */
+
+// Lower-casing keeps every position, so a match found in a lowered copy
+// cuts the original at the same place, also past accents, CJK and pairs.
+TEST(ZStringW, MakeLowerKeepsPositions)
+{
+    CStringW s(L"C:\\\u00C9T\u00C9 \U0001F600\\\u30BD\\ZARN.EXE /J \"X\"");
+    CStringW lower(s);
+    lower.MakeLower();
+    EXPECT_EQ(s.GetLength(), lower.GetLength());
+    EXPECT_STREQ(L"c:\\\u00E9t\u00E9 \U0001F600\\\u30BD\\zarn.exe /j \"x\"", lower);
+    int at = lower.Find(L"zarn.exe");
+    ASSERT_GE(at, 0);
+    EXPECT_STREQ(L"ZARN.EXE", s.Mid(at, 8));
+    EXPECT_EQ(at - 1, s.ReverseFind('\\'));
+    EXPECT_EQ(lower.Find(L"/j "), s.Find(L"/J "));
+    EXPECT_EQ(-1, s.Find(L"/J ", lower.Find(L"/j ") + 1));
+}
+
+TEST(ZStringW, WholeCharactersAndSurrogatePairs)
+{
+    const wchar_t text[] = {L'a', 0xD83D, 0xDE00, 0xE9, 0xD83D, 0};   // a pair, then a lone high half
+    CStringW s(text);
+    EXPECT_EQ(5, s.GetLength());
+    EXPECT_EQ(1, s.CharLength(0));
+    EXPECT_EQ(2, s.CharLength(1));
+    EXPECT_EQ(1, s.CharLength(3));
+    EXPECT_EQ(1, s.CharLength(4)) << "a lone half counts as one";
+    EXPECT_EQ(0, s.CharLength(5));
+}
+
+TEST(ZStringW, TrimReplaceAndBuffer)
+{
+    CStringW s(L" \t\r\n\v\f\u3000x \u00E9\f\v\n\r\t ");
+    s.Trim();
+    EXPECT_STREQ(L"\u3000x \u00E9", s) << "only the six white-space characters are trimmed";
+
+    CStringW q(L"\\\"\\\"\\\\\"\U0001F600");
+    EXPECT_EQ(3, q.Replace(L"\\\"", L"\""));
+    EXPECT_STREQ(L"\"\"\\\"\U0001F600", q) << "left to right, never over a replacement";
+    EXPECT_EQ(0, q.Replace(L"", L"x"));
+
+    CStringW b;
+    wcscpy(b.GetBuffer(10), L"\u2603abc");
+    b.ReleaseBuffer();
+    EXPECT_STREQ(L"\u2603abc", b);
+    EXPECT_EQ(4, b.GetLength());
+    b.GetBuffer(10);
+    b.ReleaseBuffer(2);
+    EXPECT_STREQ(L"\u2603a", b);
+    EXPECT_TRUE(CStringW(L"ab") + L"\u00E9" == CStringW(L"ab\u00E9"));
+    EXPECT_TRUE(CStringW(L"ab", 1) == L"a");
+    EXPECT_TRUE(CStringW(nullptr).IsEmpty());
+    EXPECT_STREQ(L"\u00E9", CStringW(L"ab\u00E9").Right(1));
 }
