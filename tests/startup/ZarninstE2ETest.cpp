@@ -278,10 +278,22 @@ protected:
     }
 
     // Starts Zarninst and waits until its dialog has filled its list.
-    bool Open()
+    // Started from another folder (with a trailing backslash) when given.
+    bool Open(const std::wstring &from = L"")
     {
-        if (!inst.Start("\"" + box + "Zarninst.exe\"", box.c_str()))
-            return false;
+        if (from.empty()) {
+            if (!inst.Start("\"" + box + "Zarninst.exe\"", box.c_str()))
+                return false;
+        } else {
+            inst.Kill();
+            std::wstring cmd = L"\"" + from + L"Zarninst.exe\"";
+            STARTUPINFOW si{};
+            si.cb = sizeof si;
+            if (!CreateProcessW(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, from.c_str(), &si, &inst.pi)) {
+                inst.pi = PROCESS_INFORMATION{};
+                return false;
+            }
+        }
         WaitForInputIdle(inst.pi.hProcess, 10000);
         dlg = WaitForProcessWindow(inst.Pid(), "#32770");
         if (!dlg || !WaitUntil([&] { return IsWindowVisible(dlg) != FALSE; }))
@@ -604,7 +616,8 @@ TEST_F(ZarninstE2E, ShortcutsThatCouldNotComeBackAreLeftAsTheyWere)
 
 // Shortcuts whose names, program folders or arguments lie outside the code
 // page: listed under their full names with their programs' icons, wrapped
-// with every character, and given back exactly.
+// with every character, and given back exactly. Zarninst itself runs from
+// such a folder, so the wrapped shortcuts start the zarn.exe there.
 TEST_F(ZarninstE2E, ShortcutsOutsideTheCodePageWrapAndComeBackWhole)
 {
     WCHAR system[MAX_PATH];
@@ -615,6 +628,8 @@ TEST_F(ZarninstE2E, ShortcutsOutsideTheCodePageWrapAndComeBackWhole)
     const std::wstring wideTool = wideDir + L"\\t\u00f6\u00f6l.exe";
     ASSERT_TRUE(CreateDirectoryW(wideDir.c_str(), NULL));
     ASSERT_TRUE(CopyFileW(W(tool).c_str(), wideTool.c_str(), FALSE));
+    for (const wchar_t *file : {L"Zarninst.exe", L"zarn.exe", L"ZarnDLL.DLL"})
+        ASSERT_TRUE(CopyFileW((W(box) + file).c_str(), (wideDir + L"\\" + file).c_str(), FALSE));
     ASSERT_NE(std::string::npos, tool.find(' ')) << "the target part is quoted";
 
     struct Case {
@@ -638,7 +653,7 @@ TEST_F(ZarninstE2E, ShortcutsOutsideTheCodePageWrapAndComeBackWhole)
         ASSERT_EQ(c.arguments, c.plain.arguments);
     }
 
-    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Open(wideDir + L"\\"));
     std::vector<Item> items = list.Items();
     ASSERT_EQ(3u, items.size());
     for (const Case &c : cases) {
@@ -661,7 +676,8 @@ TEST_F(ZarninstE2E, ShortcutsOutsideTheCodePageWrapAndComeBackWhole)
         EXPECT_TRUE(items[index].checked);
         LinkPropsW wrapped;
         ASSERT_TRUE(ReadLink(c.file, &wrapped));
-        EXPECT_TRUE(lstrcmpiW((W(box) + L"zarn.exe").c_str(), wrapped.target.c_str()) == 0) << Utf8(wrapped.target);
+        EXPECT_TRUE(lstrcmpiW((wideDir + L"\\zarn.exe").c_str(), wrapped.itemPath.c_str()) == 0)
+            << Utf8(wrapped.itemPath);
         EXPECT_EQ(c.wrapped, wrapped.arguments);
         EXPECT_EQ(c.target, wrapped.iconPath);
         EXPECT_EQ(c.plain.workingDirectory, wrapped.workingDirectory);
