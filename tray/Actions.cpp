@@ -10,6 +10,7 @@
 #include "Hotkeys.h"
 #include "Menus.h"
 #include "Picker.h"
+#include "Text.h"
 
 #define ANSWER_TIMEOUT 500   /* ms another program has to answer a question */
 
@@ -111,9 +112,8 @@ int TrayAdoptWindow(HWND window)
     HICON icon = GetWindowSmallIcon(window);
     if (!icon)
         return 0;
-    char title[TRAY_TIP_SIZE];
-    title[0] = 0;
-    GetWindowTextA(window, title, TRAY_TIP_SIZE - 1);
+    WCHAR title[TRAY_TIP_SIZE];
+    ReadWindowTitle(window, title, TRAY_TIP_SIZE);
     return TrayAddIcon(NULL, window, icon, title);
 }
 

@@ -19,7 +19,7 @@
 
 #if defined(_M_IX86) || defined(__i386__)
 static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA");
-static_assert(NOTIFYICONDATAA_V1_SIZE == 88, "NOTIFYICONDATAA first form");
+static_assert(NOTIFYICONDATAW_V1_SIZE == 152, "NOTIFYICONDATAW first form");
 static_assert(sizeof(STARTUPINFOA) == 68, "STARTUPINFOA");
 static_assert(sizeof(PROCESSENTRY32) == 296, "PROCESSENTRY32");
 static_assert(sizeof(WINDOWPLACEMENT) == 44, "WINDOWPLACEMENT");

@@ -11,12 +11,14 @@
 #include <tlhelp32.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 #include "ZarnMsg.h"
 #include "Main.h"
 #include "Registry.h"
 #include "Menus.h"
 #include "Picker.h"
 #include "Actions.h"
+#include "Text.h"
 
 HMENU TrayPopup;
 HMENU WindowPopup;
@@ -186,7 +188,7 @@ int CompareWindowListItems(const WindowListItem *a, const WindowListItem *b)
         if (!*p)
             break;
     }
-    int t = strcmp(a->title, b->title);
+    int t = wcscmp(a->title, b->title);
     return t < 0 ? -1 : t > 0;
 }
 
@@ -210,8 +212,7 @@ int AppendWindowListItems(WindowListItem *items, int filled, const TrayEntry *he
         WindowListItem *item = &items[filled++];
         item->id = e->id;
         item->window = e->window;
-        item->title[0] = 0;
-        GetWindowTextA(e->window, item->title, LIST_TITLE_SIZE - 1);
+        ReadWindowTitle(e->window, item->title, LIST_TITLE_SIZE);
         item->processName[0] = 0;
     }
     return filled;
@@ -241,16 +242,16 @@ int SnapshotTrayedWindows(WindowListItem **out)
 
 void InsertWindowMenuItem(HMENU menu, UINT position, const WindowListItem *item, UINT command)
 {
-    MENUITEMINFOA mii;
+    MENUITEMINFOW mii;
     ZeroMemory(&mii, sizeof mii);
     mii.cbSize = sizeof mii;
     mii.fMask = MIIM_ID | MIIM_TYPE | MIIM_DATA;
     mii.fType = MFT_OWNERDRAW;
-    mii.dwTypeData = (LPSTR)item->title;
-    mii.cch = (UINT)strlen(item->title);
+    mii.dwTypeData = (LPWSTR)item->title;
+    mii.cch = (UINT)lstrlenW(item->title);
     mii.dwItemData = (ULONG_PTR)(LONG_PTR)item->id;
     mii.wID = command;
-    InsertMenuItemA(menu, position, TRUE, &mii);
+    InsertMenuItemW(menu, position, TRUE, &mii);
 }
 
 int FinishWindowList(WindowListItem *items, int filled, WindowListItem **out)
@@ -280,15 +281,16 @@ HMENU BuildTrayMenu(void)
     int position = 0;
     int total = GetMenuItemCount(TrayPopup);
     for (int i = 0; i < total; i++) {
-        char text[256];
-        MENUITEMINFOA mii;
+        /* Wide, so the resource's own texts survive any code page. */
+        WCHAR text[256];
+        MENUITEMINFOW mii;
         ZeroMemory(&mii, sizeof mii);
         mii.cbSize = sizeof mii;
         mii.fMask = MIIM_ID | MIIM_TYPE;
         mii.dwTypeData = text;
-        mii.cch = sizeof text - 1;
+        mii.cch = 255;
         text[0] = 0;
-        if (!GetMenuItemInfoA(TrayPopup, (UINT)i, TRUE, &mii))
+        if (!GetMenuItemInfoW(TrayPopup, (UINT)i, TRUE, &mii))
             continue;
         if (mii.fType == MFT_STRING && mii.wID == IDM_WINDOW_BASE) {
             for (int k = 0; k < count; k++)
@@ -296,8 +298,8 @@ HMENU BuildTrayMenu(void)
                                      (UINT)(IDM_WINDOW_BASE + items[k].id));
         } else {
             mii.dwTypeData = text;
-            mii.cch = (UINT)strlen(text);
-            InsertMenuItemA(popup, (UINT)position++, TRUE, &mii);
+            mii.cch = (UINT)lstrlenW(text);
+            InsertMenuItemW(popup, (UINT)position++, TRUE, &mii);
         }
     }
     FreeWindowList(items);

@@ -14,7 +14,7 @@
 /* One window of a menu list. */
 typedef struct WindowListItem {
     char processName[LIST_NAME_SIZE];   /* empty when it cannot be had */
-    char title[LIST_TITLE_SIZE];
+    WCHAR title[LIST_TITLE_SIZE];       /* wide, cut at a whole character */
     int id;                              /* tray id (> 0) or picker id (< 0) */
     HWND window;
 } WindowListItem;

@@ -1,6 +1,6 @@
 #include "Notify.h"
 
-BOOL NotifyShell(DWORD message, NOTIFYICONDATAA *data)
+BOOL NotifyShell(DWORD message, NOTIFYICONDATAW *data)
 {
-    return Shell_NotifyIconA(message, data);
+    return Shell_NotifyIconW(message, data);
 }

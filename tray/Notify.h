@@ -5,6 +5,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-BOOL NotifyShell(DWORD message, NOTIFYICONDATAA *data);
+BOOL NotifyShell(DWORD message, NOTIFYICONDATAW *data);
 
 #endif

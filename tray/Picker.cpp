@@ -14,6 +14,7 @@
 #include "Registry.h"
 #include "Menus.h"
 #include "Picker.h"
+#include "Text.h"
 
 static int g_sizingDepth;
 static int g_sizeKnown;
@@ -217,11 +218,10 @@ static int MeasureListedTitles(SIZE *largest)
         for (const TrayEntry *e = lists[l]; e; e = e->next) {
             if (e->window == own)
                 continue;
-            char title[LIST_TITLE_SIZE];
-            title[0] = 0;
-            GetWindowTextA(e->window, title, LIST_TITLE_SIZE - 1);
+            WCHAR title[LIST_TITLE_SIZE];
+            int length = ReadWindowTitle(e->window, title, LIST_TITLE_SIZE);
             SIZE extent = {0, 0};
-            GetTextExtentPoint32A(dc, title, (int)strlen(title), &extent);
+            GetTextExtentPoint32W(dc, title, length, &extent);
             if (extent.cx > largest->cx)
                 largest->cx = extent.cx;
             if (extent.cy > largest->cy)
@@ -262,13 +262,11 @@ void DrawWindowMenuItem(const DRAWITEMSTRUCT *dis)
     SetTextColor(dis->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     SetBkColor(dis->hDC, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
 
-    char title[LIST_TITLE_SIZE];
-    if (window) {
-        title[0] = 0;
-        GetWindowTextA(window, title, LIST_TITLE_SIZE - 1);
-    } else {
-        lstrcpyA(title, "?????");
-    }
+    WCHAR title[LIST_TITLE_SIZE];
+    if (window)
+        ReadWindowTitle(window, title, LIST_TITLE_SIZE);
+    else
+        lstrcpyW(title, L"?????");
     rc.left += 30;
-    DrawTextA(dis->hDC, title, -1, &rc, DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(dis->hDC, title, -1, &rc, DT_SINGLELINE | DT_VCENTER);
 }

@@ -12,6 +12,7 @@
 #include "Notify.h"
 #include "Actions.h"
 #include "Keep.h"
+#include "Text.h"
 
 TrayRegistry g_tray;
 PickerListHead PickerList;
@@ -42,11 +43,12 @@ static void FreeEntries(TrayEntry *e)
     }
 }
 
-/* A zero-filled first-form request: the size every shell understands. */
-static void InitNotifyData(NOTIFYICONDATAA *nid, HWND owner, int id, UINT flags)
+/* A zero-filled first-form request: the size every shell understands, in
+   wide text so that a tooltip keeps every character of a title. */
+static void InitNotifyData(NOTIFYICONDATAW *nid, HWND owner, int id, UINT flags)
 {
     ZeroMemory(nid, sizeof *nid);
-    nid->cbSize = NOTIFYICONDATAA_V1_SIZE;
+    nid->cbSize = NOTIFYICONDATAW_V1_SIZE;
     nid->hWnd = owner;
     nid->uID = (UINT)id;
     nid->uFlags = flags;
@@ -57,9 +59,9 @@ static UINT CallbackFor(int id)
     return id == TRAY_FIRST_ID ? MSG_TRAY_MAIN : MSG_TRAY_WINDOW;
 }
 
-static void CopyTip(char *tip, const char *text)
+static void CopyTip(WCHAR *tip, const WCHAR *text)
 {
-    lstrcpynA(tip, text ? text : "", TRAY_TIP_SIZE);
+    CopyWholeChars(tip, TRAY_TIP_SIZE, text ? text : L"");
 }
 
 void TrayRegistryInit(void)
@@ -135,7 +137,7 @@ void TrayRemoveId(int id)
         ReleaseTrayedWindow(window);
 }
 
-int TrayAddIcon(HWND owner, HWND window, HICON icon, const char *text)
+int TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text)
 {
     TrayLock();
     TrayEntry *known = FindByWindow(g_tray.head, window);
@@ -150,7 +152,7 @@ int TrayAddIcon(HWND owner, HWND window, HICON icon, const char *text)
     if (!TrayInsertEntry(id, window, owner == NULL))
         return 0;
 
-    NOTIFYICONDATAA nid;
+    NOTIFYICONDATAW nid;
     InitNotifyData(&nid, owner ? owner : GetMainWindow(), id, NIF_MESSAGE | NIF_ICON | NIF_TIP);
     nid.uCallbackMessage = CallbackFor(id);
     nid.hIcon = icon;
@@ -214,7 +216,7 @@ void TrayRemoveWindow(HWND window)
         return;
     TrayRemoveId(id);
 
-    NOTIFYICONDATAA nid;
+    NOTIFYICONDATAW nid;
     InitNotifyData(&nid, GetMainWindow(), id, 0);
     NotifyShell(NIM_DELETE, &nid);
 
@@ -269,21 +271,92 @@ void TraySetIcon(HWND window, HICON icon)
         icon = GetWindowSmallIcon(window);
     if (!icon)
         return;
-    NOTIFYICONDATAA nid;
+    NOTIFYICONDATAW nid;
     InitNotifyData(&nid, GetMainWindow(), id, NIF_ICON);
     nid.hIcon = icon;
     NotifyShell(NIM_MODIFY, &nid);
 }
 
-void TraySetTip(HWND window, const char *text)
+
+/* A title report is sent from inside the window's thread before the window
+   has taken its new title, and in the ANSI code page. So the tooltip shows
+   the reported text at once, and the title itself is read again in wide
+   text for a short while after the report, until the window holds it. */
+#define TIP_RENEW_SLOTS 16
+#define TIP_RENEW_TICKS 10   /* reads, one per timer tick */
+
+typedef struct TipRenewal {
+    HWND window;
+    int ticksLeft;
+    WCHAR shown[TRAY_TIP_SIZE];
+} TipRenewal;
+
+static TipRenewal g_renewals[TIP_RENEW_SLOTS];
+
+static void SendTip(int id, const WCHAR *text)
 {
-    int id = TrayFindId(window);
-    if (!id)
-        return;
-    NOTIFYICONDATAA nid;
+    NOTIFYICONDATAW nid;
     InitNotifyData(&nid, GetMainWindow(), id, NIF_TIP);
     CopyTip(nid.szTip, text);
     NotifyShell(NIM_MODIFY, &nid);
+}
+
+void TraySetTip(HWND window, const WCHAR *text)
+{
+    int id = TrayFindId(window);
+    if (id)
+        SendTip(id, text);
+}
+
+static void RenewTipLater(HWND window, const WCHAR *shown)
+{
+    TipRenewal *slot = NULL;
+    for (int i = 0; i < TIP_RENEW_SLOTS && !slot; i++)
+        if (g_renewals[i].window == window)
+            slot = &g_renewals[i];
+    for (int i = 0; i < TIP_RENEW_SLOTS && !slot; i++)
+        if (!g_renewals[i].window)
+            slot = &g_renewals[i];
+    if (!slot)
+        slot = &g_renewals[(UINT_PTR)window % TIP_RENEW_SLOTS];   /* full: one waits less */
+    slot->window = window;
+    slot->ticksLeft = TIP_RENEW_TICKS;
+    CopyTip(slot->shown, shown);
+    if (GetMainWindow())
+        SetTimer(GetMainWindow(), TIP_RENEW_TIMER, TIP_RENEW_INTERVAL, NULL);
+}
+
+void TrayRenewTips(void)
+{
+    int pending = 0;
+    for (int i = 0; i < TIP_RENEW_SLOTS; i++) {
+        TipRenewal *slot = &g_renewals[i];
+        if (!slot->window)
+            continue;
+        int id = TrayFindId(slot->window);
+        WCHAR title[TRAY_TIP_SIZE];
+        ReadWindowTitle(slot->window, title, TRAY_TIP_SIZE);
+        if (id && title[0] && lstrcmpW(title, slot->shown) != 0) {
+            SendTip(id, title);
+            CopyTip(slot->shown, title);
+        }
+        if (!id || --slot->ticksLeft <= 0)
+            slot->window = NULL;
+        else
+            pending = 1;
+    }
+    if (!pending && GetMainWindow())
+        KillTimer(GetMainWindow(), TIP_RENEW_TIMER);
+}
+
+void TrayReportTitle(HWND window, const char *text)
+{
+    if (!TrayFindId(window))
+        return;
+    WCHAR tip[TRAY_TIP_SIZE];
+    AnsiToWide(text, tip, TRAY_TIP_SIZE);
+    TraySetTip(window, tip);
+    RenewTipLater(window, tip);
 }
 
 /* The window whose record holds this id now, or NULL. */
@@ -320,11 +393,11 @@ void TrayReAddAll(void)
             break;
         done[id] = window;
         for (int attempt = 0; attempt < TRAY_READD_TRIES; attempt++) {
-            NOTIFYICONDATAA nid;
+            NOTIFYICONDATAW nid;
             InitNotifyData(&nid, GetMainWindow(), id, NIF_MESSAGE | NIF_ICON | NIF_TIP);
             nid.uCallbackMessage = CallbackFor(id);
             nid.hIcon = GetWindowSmallIcon(window);
-            GetWindowTextA(window, nid.szTip, TRAY_TIP_SIZE);
+            ReadWindowTitle(window, nid.szTip, TRAY_TIP_SIZE);
             if (RecordOwner(id) != window)
                 break;   /* removed meanwhile, its icon with it */
             BOOL added = NotifyShell(NIM_ADD, &nid);
@@ -346,7 +419,7 @@ void TrayReAddAll(void)
 typedef struct FileIcon {
     struct FileIcon *next;
     HICON icon;
-    char path[MAX_PATH];
+    WCHAR path[MAX_PATH];
 } FileIcon;
 
 static FileIcon *g_fileIcons;
@@ -358,23 +431,24 @@ static HICON GetProgramFileIcon(HWND window)
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process)
         return NULL;
-    char path[MAX_PATH];
-    DWORD size = sizeof path;
-    BOOL ok = QueryFullProcessImageNameA(process, 0, path, &size);
+    /* Wide: a program in a folder outside the code page is found too. */
+    WCHAR path[MAX_PATH];
+    DWORD size = MAX_PATH;
+    BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
     CloseHandle(process);
     if (!ok)
         return NULL;
 
     for (FileIcon *f = g_fileIcons; f; f = f->next)
-        if (lstrcmpiA(f->path, path) == 0)
+        if (lstrcmpiW(f->path, path) == 0)
             return f->icon;
 
     FileIcon *f = (FileIcon *)HeapAlloc(GetProcessHeap(), 0, sizeof *f);
     if (!f)
         return NULL;
     f->icon = NULL;
-    lstrcpynA(f->path, path, MAX_PATH);
-    ExtractIconExA(path, 0, NULL, &f->icon, 1);
+    lstrcpynW(f->path, path, MAX_PATH);
+    ExtractIconExW(path, 0, NULL, &f->icon, 1);
     f->next = g_fileIcons;
     g_fileIcons = f;
     return f->icon;

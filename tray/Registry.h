@@ -6,7 +6,7 @@
 
 #define TRAY_FIRST_ID 1
 #define TRAY_LAST_ID  254
-#define TRAY_TIP_SIZE 64
+#define TRAY_TIP_SIZE 64   /* wide units of a tooltip, zero included */
 
 typedef struct TrayEntry {
     int id;
@@ -35,7 +35,7 @@ void TrayRegistryFree(void);
 void TrayLock(void);
 void TrayUnlock(void);
 
-int  TrayAddIcon(HWND owner, HWND window, HICON icon, const char *text);
+int  TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text);
 int  TrayFindId(HWND window);
 int  TrayIsHooked(HWND window);   /* 1 when its record holds a hook */
 HWND TrayFindWindow(int id);
@@ -44,7 +44,11 @@ void TrayRemoveWindow(HWND window);
 void TrayRestoreById(int id, int removeFromTray);
 void TrayRestoreAll(void);   /* every trayed window shown and dropped */
 void TraySetIcon(HWND window, HICON icon);
-void TraySetTip(HWND window, const char *text);
+void TraySetTip(HWND window, const WCHAR *text);
+/* A title report in the ANSI code page: shown at once, then the window's
+   own wide title once it holds it (TrayRenewTips, on TIP_RENEW_TIMER). */
+void TrayReportTitle(HWND window, const char *text);
+void TrayRenewTips(void);
 void TrayReAddAll(void);
 HICON GetWindowSmallIcon(HWND window);
 
@@ -54,5 +58,7 @@ void TrayRemoveId(int id);
 
 #define TRAY_READD_TRIES   3     /* a refused re-add is tried this often */
 #define ICON_QUERY_TIMEOUT 500   /* ms for one WM_GETICON to another program */
+#define TIP_RENEW_TIMER    1     /* main window timer of the title re-reads */
+#define TIP_RENEW_INTERVAL 100   /* ms between them */
 
 #endif

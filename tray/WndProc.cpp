@@ -61,7 +61,7 @@ static void OnCopyData(HWND sender, const COPYDATASTRUCT *cds)
     if (cds->dwData == COPYDATA_LAUNCH)
         LaunchAnsiCommand(text);
     else if (!IsZarnWindow(sender))
-        TraySetTip(sender, text);
+        TrayReportTitle(sender, text);
     HeapFree(GetProcessHeap(), 0, text);
 }
 
@@ -127,7 +127,7 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     switch (msg) {
     case WM_CREATE:
         /* GetMainWindow is still null here: the window owns its own icon. */
-        TrayAddIcon(window, window, GetSmallIcon(), ZARN_WINDOW_NAME);
+        TrayAddIcon(window, window, GetSmallIcon(), L"" ZARN_WINDOW_NAME);
         break;
     case WM_DESTROY:
         TrayRemoveWindow(window);
@@ -192,6 +192,12 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     case MSG_WINDOW_LAUNCHED:
         TrayInWindow((HWND)wParam);
         return 0;
+    case WM_TIMER:
+        if (wParam == TIP_RENEW_TIMER) {
+            TrayRenewTips();
+            return 0;
+        }
+        break;
     case MSG_IS_MANAGED:
         return 1;
     case MSG_START_COMMAND: {

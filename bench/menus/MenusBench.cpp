@@ -129,7 +129,7 @@ int LiteralFill(WindowListItem *items, int filled, const TrayEntry *head)
         it->id = e->id;
         it->window = e->window;
         it->title[0] = 0;
-        GetWindowTextA(e->window, it->title, 255);
+        GetWindowTextW(e->window, it->title, 255);
         if (!GetProcessExeName(e->window, it->processName))   // one snapshot each
             it->processName[0] = 0;
     }
@@ -155,14 +155,14 @@ HMENU LiteralMenu(WindowListItem *items, int n, bool trayMenu)
     HMENU popup = CreatePopupMenu();
     for (int k = 0; k < n; k++) {
         int id = items[k].id;
-        MENUITEMINFOA mii{};
+        MENUITEMINFOW mii{};
         mii.cbSize = sizeof mii;
         mii.fMask = MIIM_ID | MIIM_TYPE | MIIM_DATA;
         mii.fType = MFT_OWNERDRAW;
         mii.dwTypeData = items[k].title;
         mii.dwItemData = (ULONG_PTR)(LONG_PTR)id;
         mii.wID = (UINT)(id > 0 ? IDM_WINDOW_BASE + id : IDM_PICKER_BASE - id);
-        InsertMenuItemA(popup, (UINT)k, TRUE, &mii);
+        InsertMenuItemW(popup, (UINT)k, TRUE, &mii);
     }
     if (trayMenu) {
         AppendMenuA(popup, MF_SEPARATOR, 0, NULL);
@@ -215,7 +215,7 @@ void LiteralMeasure(MEASUREITEMSTRUCT *mis)
     SIZE big{0, 16};
     for (int i = 0; i < n; i++) {
         SIZE s{};
-        GetTextExtentPoint32A(dc, items[i].title, lstrlenA(items[i].title), &s);
+        GetTextExtentPoint32W(dc, items[i].title, lstrlenW(items[i].title), &s);
         big.cx = s.cx > big.cx ? s.cx : big.cx;
         big.cy = s.cy > big.cy ? s.cy : big.cy;
     }
@@ -313,7 +313,7 @@ int main()
     HANDLE thread = CreateThread(NULL, 0, WindowThread, NULL, 0, &tid);
     WaitForSingleObject(g_ready, 60000);
     for (int i = 0; i < kTrayed; i++)   // registered without a hook: our own thread's windows
-        TrayAddIcon(main, g_windows[i], LoadIconA(NULL, (LPCSTR)IDI_APPLICATION), "bench");
+        TrayAddIcon(main, g_windows[i], LoadIconA(NULL, (LPCSTR)IDI_APPLICATION), L"bench");
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = LiteralOwnerProc;

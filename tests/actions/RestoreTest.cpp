@@ -102,10 +102,10 @@ TEST_F(ZarnInProcess, RestoreDropsOnlyTheRestoredWindowsReports)
     ShowWindow(tw.hwnd, SW_MINIMIZE);
     ShowWindow(tw.hwnd, SW_HIDE);
     HICON icon = LoadIcon(NULL, IDI_APPLICATION);
-    ASSERT_NE(0, TrayAddIcon(NULL, tw.hwnd, icon, "restored"));
+    ASSERT_NE(0, TrayAddIcon(NULL, tw.hwnd, icon, L"restored"));
     HWND plain = CreateWindowA("STATIC", "plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 100, 50,
                                NULL, NULL, NULL, NULL);
-    ASSERT_NE(0, TrayAddIcon(NULL, plain, icon, "other"));
+    ASSERT_NE(0, TrayAddIcon(NULL, plain, icon, L"other"));
     PostMessageA(main, MSG_WINDOW_MINIMIZED, (WPARAM)tw.hwnd, 0);
     PostMessageA(main, MSG_WINDOW_MINIMIZED, (WPARAM)plain, 0);
 

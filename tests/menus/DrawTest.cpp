@@ -334,7 +334,7 @@ TEST_F(MenuTest, EachWindowIsAskedForItsIconOncePerMenuOpening)
     HWND w = CreateWindowA(wc.lpszClassName, "counted", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50, NULL, NULL,
                            wc.hInstance, NULL);
     ASSERT_NE(nullptr, w);
-    int id = TrayAddIcon(NULL, w, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), "counted");
+    int id = TrayAddIcon(NULL, w, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), L"counted");
     ASSERT_NE(0, id);
     HDC dc = CreateCompatibleDC(NULL);
     HBITMAP bmp = CreateCompatibleBitmap(GetDC(NULL), 200, 20);

@@ -80,7 +80,10 @@ TEST(MenuResource, JapaneseMenuWithBothPopups)
 // ---- order of window lists ----------------------------------------------
 
 struct OrderCase {
-    const char *nameA, *titleA, *nameB, *titleB;
+    const char *nameA;
+    const wchar_t *titleA;
+    const char *nameB;
+    const wchar_t *titleB;
     int sign;   // of Compare(a, b)
     const char *why;
 };
@@ -92,35 +95,36 @@ TEST_P(ListOrder, ComparesNamesFoldedThenTitles)
     const OrderCase &c = GetParam();
     WindowListItem a{}, b{};
     lstrcpyA(a.processName, c.nameA);
-    lstrcpyA(a.title, c.titleA);
+    lstrcpyW(a.title, c.titleA);
     lstrcpyA(b.processName, c.nameB);
-    lstrcpyA(b.title, c.titleB);
+    lstrcpyW(b.title, c.titleB);
     int ab = CompareWindowListItems(&a, &b), ba = CompareWindowListItems(&b, &a);
     EXPECT_EQ(c.sign, (ab > 0) - (ab < 0)) << c.why;
     EXPECT_EQ(-c.sign, (ba > 0) - (ba < 0)) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ListOrder, ::testing::Values(
-    OrderCase{"b.exe", "Zeta", "B.EXE", "Alpha", 1, "names equal without case: title decides"},
-    OrderCase{"a.exe", "Omega", "B.EXE", "Alpha", -1, "name before title"},
-    OrderCase{"a.exe", "Omega", "b.exe", "Zeta", -1, "name before title"},
-    OrderCase{"_x.exe", "t", "A.EXE", "t", -1, "underscore before letters: letters fold down"},
-    OrderCase{"_x.exe", "t", "a.exe", "t", -1, "underscore before letters"},
-    OrderCase{"\x83\x41.exe", "t", "\x83\x61.exe", "t", 0, "second byte A folds to a"},
-    OrderCase{"\x83\x5A.exe", "t", "\x83\x60.exe", "t", 1, "Z folded (0x7A) is above 0x60"},
-    OrderCase{"\xC1.exe", "t", "\xE1.exe", "t", -1, "only A-Z fold: other bytes compare as they are"},
-    OrderCase{"", "Zeta", "a.exe", "Alpha", -1, "an empty name sorts first"},
-    OrderCase{"", "t", "\x01", "t", -1, "an empty name sorts first"},
-    OrderCase{"", "Alpha", "", "Beta", -1, "empty names: titles alone"},
-    OrderCase{"x.exe", "\x90", "x.exe", "a", 1, "titles compare as unsigned bytes"},
-    OrderCase{"x.exe", "alpha", "x.exe", "Beta", 1, "titles are case-sensitive"},
-    OrderCase{"x.exe", "same", "X.EXE", "same", 0, "equal"}));
+    OrderCase{"b.exe", L"Zeta", "B.EXE", L"Alpha", 1, "names equal without case: title decides"},
+    OrderCase{"a.exe", L"Omega", "B.EXE", L"Alpha", -1, "name before title"},
+    OrderCase{"a.exe", L"Omega", "b.exe", L"Zeta", -1, "name before title"},
+    OrderCase{"_x.exe", L"t", "A.EXE", L"t", -1, "underscore before letters: letters fold down"},
+    OrderCase{"_x.exe", L"t", "a.exe", L"t", -1, "underscore before letters"},
+    OrderCase{"\x83\x41.exe", L"t", "\x83\x61.exe", L"t", 0, "second byte A folds to a"},
+    OrderCase{"\x83\x5A.exe", L"t", "\x83\x60.exe", L"t", 1, "Z folded (0x7A) is above 0x60"},
+    OrderCase{"\xC1.exe", L"t", "\xE1.exe", L"t", -1, "only A-Z fold: other bytes compare as they are"},
+    OrderCase{"", L"Zeta", "a.exe", L"Alpha", -1, "an empty name sorts first"},
+    OrderCase{"", L"t", "\x01", L"t", -1, "an empty name sorts first"},
+    OrderCase{"", L"Alpha", "", L"Beta", -1, "empty names: titles alone"},
+    OrderCase{"x.exe", L"\u00E9", "x.exe", L"a", 1, "titles compare as wide units"},
+    OrderCase{"x.exe", L"\U0001F600", "x.exe", L"\uFF5E", -1, "by units: a surrogate pair before U+FF5E"},
+    OrderCase{"x.exe", L"alpha", "x.exe", L"Beta", 1, "titles are case-sensitive"},
+    OrderCase{"x.exe", L"same", "X.EXE", L"same", 0, "equal"}));
 
 TEST(ListOrder, TitleComparisonGivesUnitSteps)
 {
     WindowListItem a{}, b{};
-    lstrcpyA(a.title, "a");
-    lstrcpyA(b.title, "z");
+    lstrcpyW(a.title, L"a");
+    lstrcpyW(b.title, L"z");
     EXPECT_EQ(-1, CompareWindowListItems(&a, &b));
     EXPECT_EQ(1, CompareWindowListItems(&b, &a));
 }
@@ -145,7 +149,7 @@ TEST_F(MenuTest, TrayMenuOrdersByProgramNameThenTitle)
 
     WindowListItem *items = nullptr;
     ASSERT_EQ(3, SnapshotTrayedWindows(&items));
-    EXPECT_STREQ("Omega", items[0].title);
+    EXPECT_STREQ(L"Omega", items[0].title);
     EXPECT_EQ(omega, items[0].window);
     EXPECT_EQ(0, lstrcmpiA(items[1].processName, "b.exe"));
     EXPECT_EQ(0, lstrcmpiA(items[2].processName, "b.exe"));
@@ -332,7 +336,7 @@ TEST_F(MenuTest, WindowMenuFollowsVisibilityAndTopmost)
     ASSERT_TRUE(hidden && shown);
     int idHidden = Tray(hidden);
     // Registered but left on screen: a trayed window shown again.
-    int idShown = TrayAddIcon(NULL, shown, GetWindowSmallIcon(shown), "Shown");
+    int idShown = TrayAddIcon(NULL, shown, GetWindowSmallIcon(shown), L"Shown");
     ASSERT_TRUE(idHidden && idShown);
     ASSERT_FALSE(IsWindowVisible(hidden));
     ASSERT_TRUE(IsWindowVisible(shown));

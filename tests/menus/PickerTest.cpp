@@ -129,7 +129,7 @@ TEST_F(MenuTest, TrayedWindowsKeepTheirIdsAndZarnIsNeverListed)
     HWND plain = Start("/title=Plain");
     ASSERT_TRUE(hidden && shown && plain);
     int idHidden = Tray(hidden);
-    int idShown = TrayAddIcon(NULL, shown, GetWindowSmallIcon(shown), "ShownTrayed");
+    int idShown = TrayAddIcon(NULL, shown, GetWindowSmallIcon(shown), L"ShownTrayed");
     ASSERT_TRUE(idHidden > 1 && idShown > 1);
 
     HMENU menu = BuildPickerMenu();

@@ -101,6 +101,7 @@ bool ReadShellIconsOnce(HWND owner, std::vector<ShellIcon> *icons, std::string *
         WCHAR text[128];
         memcpy(text, tip, sizeof text);
         text[127] = 0;
+        icon.wtip = text;
         char ansi[256];
         int n = WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, NULL, NULL);
         icon.tip = n > 0 ? std::string(ansi, n - 1) : std::string();

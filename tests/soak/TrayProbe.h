@@ -11,6 +11,7 @@ struct ShellIcon {
     UINT callback = 0;
     HICON image = nullptr;   // the shell's own copy: a new handle after every image change
     std::string tip;         // in the ANSI code page
+    std::wstring wtip;       // as the shell holds it
 };
 
 // False when no tray window is found or its icon records cannot be read

@@ -8,7 +8,7 @@
 
 NotifyRecorder g_notify;
 
-BOOL NotifyShell(DWORD message, NOTIFYICONDATAA *data)
+BOOL NotifyShell(DWORD message, NOTIFYICONDATAW *data)
 {
     NotifyCall c{};
     c.message = message;
@@ -26,6 +26,13 @@ BOOL NotifyShell(DWORD message, NOTIFYICONDATAA *data)
         return FALSE;
     }
     return TRUE;
+}
+
+std::string NotifyCall::tip() const
+{
+    char ansi[256];
+    int n = WideCharToMultiByte(CP_ACP, 0, data.szTip, -1, ansi, sizeof ansi, NULL, NULL);
+    return n > 0 ? std::string(ansi, n - 1) : std::string();
 }
 
 std::vector<NotifyCall> NotifyRecorder::Of(DWORD message) const

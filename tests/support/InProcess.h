@@ -13,9 +13,10 @@
 
 struct NotifyCall {
     DWORD message;
-    NOTIFYICONDATAA data;   /* the first form, copied as sent */
+    NOTIFYICONDATAW data;   /* the first form, copied as sent */
     DWORD cbSize;
-    std::string tip() const { return std::string(data.szTip); }
+    std::wstring wtip() const { return std::wstring(data.szTip); }
+    std::string tip() const;   /* in the ANSI code page */
 };
 
 /* Every request NotifyShell got, in order; refuse makes it answer FALSE. */

@@ -20,7 +20,7 @@ protected:
     {
         ZarnInProcess::SetUp();
         ASSERT_TRUE(tw.Start());
-        id = TrayAddIcon(NULL, tw.hwnd, GetWindowSmallIcon(tw.hwnd), "test window");
+        id = TrayAddIcon(NULL, tw.hwnd, GetWindowSmallIcon(tw.hwnd), L"test window");
         ASSERT_EQ(2, id);
         g_notify.Clear();
     }

@@ -70,7 +70,7 @@ protected:
                                      50, 200, 120, NULL, NULL, GetModuleHandleA(NULL), NULL);
             ASSERT_NE(nullptr, w);
             windows.push_back(w);
-            ids.push_back(TrayAddIcon(NULL, w, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), "w"));
+            ids.push_back(TrayAddIcon(NULL, w, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), L"w"));
         }
     }
     void TearDown() override
@@ -192,7 +192,7 @@ TEST_F(ReAdd, RecordTrayedAnewUnderAFreedIdIsReAdded)
     g_armedWindow = windows[2];
     g_duringIconRequest = [&] {
         Destroy(windows[1]);
-        EXPECT_EQ(ids[1], TrayAddIcon(NULL, fresh, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), "fresh"));
+        EXPECT_EQ(ids[1], TrayAddIcon(NULL, fresh, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), L"fresh"));
     };
     size_t from = g_notify.calls.size();
     TrayReAddAll();

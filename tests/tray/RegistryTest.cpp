@@ -21,7 +21,7 @@ protected:
     {
         HWND w = MakeWindow(title);
         own.push_back(w);
-        int got = TrayAddIcon(NULL, w, GetWindowSmallIcon(w), title.c_str());
+        int got = TrayAddIcon(NULL, w, GetWindowSmallIcon(w), Wide(title).c_str());
         if (id)
             *id = got;
         return w;
@@ -53,7 +53,7 @@ TEST_F(Registry, FirstIconIsZarnsOwn)
     ASSERT_EQ(1u, g_notify.calls.size());
     const NotifyCall &c = g_notify.calls[0];
     EXPECT_EQ((DWORD)NIM_ADD, c.message);
-    EXPECT_EQ((DWORD)NOTIFYICONDATAA_V1_SIZE, c.cbSize);
+    EXPECT_EQ((DWORD)NOTIFYICONDATAW_V1_SIZE, c.cbSize);
     EXPECT_EQ(main, c.data.hWnd);
     EXPECT_EQ(1u, c.data.uID);
     EXPECT_EQ((UINT)(NIF_MESSAGE | NIF_ICON | NIF_TIP), c.data.uFlags);
@@ -76,7 +76,7 @@ TEST_F(Registry, AddSendsTheWholeRequestAndHooksOnce)
     ASSERT_EQ(1u, g_notify.calls.size());
     const NotifyCall &c = g_notify.calls[0];
     EXPECT_EQ((DWORD)NIM_ADD, c.message);
-    EXPECT_EQ((DWORD)NOTIFYICONDATAA_V1_SIZE, c.cbSize);
+    EXPECT_EQ((DWORD)NOTIFYICONDATAW_V1_SIZE, c.cbSize);
     EXPECT_EQ(main, c.data.hWnd);
     EXPECT_EQ(2u, c.data.uID);
     EXPECT_EQ(7u, c.data.uFlags);
@@ -87,7 +87,7 @@ TEST_F(Registry, AddSendsTheWholeRequestAndHooksOnce)
     EXPECT_NE(nullptr, hook);
 
     // Again: same id, nothing sent, no second hook.
-    EXPECT_EQ(2, TrayAddIcon(NULL, w, NULL, "other"));
+    EXPECT_EQ(2, TrayAddIcon(NULL, w, NULL, L"other"));
     EXPECT_EQ(1u, g_notify.calls.size());
     EXPECT_EQ(hook, Entry(w)->hook);
     EXPECT_EQ(2, g_tray.count);
@@ -116,7 +116,7 @@ TEST_F(Registry, FullRegistryRefusesWithoutRecordHookOrIcon)
     size_t calls = g_notify.calls.size();
     HWND extra = MakeWindow("one too many");
     own.push_back(extra);
-    EXPECT_EQ(0, TrayAddIcon(NULL, extra, GetWindowSmallIcon(extra), "x"));
+    EXPECT_EQ(0, TrayAddIcon(NULL, extra, GetWindowSmallIcon(extra), L"x"));
     EXPECT_EQ(calls, g_notify.calls.size());
     EXPECT_EQ(nullptr, Entry(extra));
     EXPECT_EQ(254, g_tray.count);
@@ -132,7 +132,7 @@ TEST_F(Registry, RefusedAddKeepsTheRecord)
     ASSERT_NE(nullptr, Entry(w));
     EXPECT_NE(nullptr, Entry(w)->hook);
     size_t calls = g_notify.calls.size();
-    EXPECT_EQ(2, TrayAddIcon(NULL, w, GetWindowSmallIcon(w), "refused"));
+    EXPECT_EQ(2, TrayAddIcon(NULL, w, GetWindowSmallIcon(w), L"refused"));
     EXPECT_EQ(calls, g_notify.calls.size());
 }
 
@@ -222,7 +222,7 @@ TEST_F(Registry, SetTipCutsAt63Characters)
     g_notify.Clear();
     std::string text(100, 'x');
     text[62] = 'L';
-    TraySetTip(w, text.c_str());
+    TraySetTip(w, Wide(text).c_str());
     ASSERT_EQ(1u, g_notify.calls.size());
     const NotifyCall &c = g_notify.calls[0];
     EXPECT_EQ((DWORD)NIM_MODIFY, c.message);
@@ -233,7 +233,7 @@ TEST_F(Registry, SetTipCutsAt63Characters)
 
     HWND stranger = MakeWindow("not trayed");
     own.push_back(stranger);
-    TraySetTip(stranger, "x");
+    TraySetTip(stranger, L"x");
     TraySetIcon(stranger, NULL);
     EXPECT_EQ(1u, g_notify.calls.size());
 }
@@ -261,7 +261,7 @@ TEST_F(Registry, SetIconDoesNothingForAWindowWithoutAnyIcon)
     ASSERT_TRUE(tw.Start("/noclassicon", false, /*noIcon=*/true));
     EXPECT_EQ(nullptr, GetWindowSmallIcon(tw.hwnd));
     HICON icon = LoadIconA(NULL, (LPCSTR)IDI_APPLICATION);
-    ASSERT_NE(0, TrayAddIcon(NULL, tw.hwnd, icon, "iconless"));
+    ASSERT_NE(0, TrayAddIcon(NULL, tw.hwnd, icon, L"iconless"));
     g_notify.Clear();
     TraySetIcon(tw.hwnd, NULL);
     EXPECT_TRUE(g_notify.calls.empty());

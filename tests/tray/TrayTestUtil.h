@@ -21,6 +21,16 @@ inline const char *OwnWindowClass()
     return "ZarnTrayTestWindow";
 }
 
+/* Text in the ANSI code page as the wide text Zarn's registry takes. */
+inline std::wstring Wide(const std::string &text)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, NULL, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], n);
+    return out;
+}
+
 inline HWND MakeWindow(const std::string &title, DWORD style = WS_OVERLAPPEDWINDOW)
 {
     return CreateWindowExA(0, OwnWindowClass(), title.c_str(), style, 50, 50, 200, 120,

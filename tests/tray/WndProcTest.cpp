@@ -21,7 +21,7 @@ protected:
     {
         HWND w = MakeWindow(title, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         own.push_back(w);
-        int got = TrayAddIcon(NULL, w, GetWindowSmallIcon(w), title.c_str());
+        int got = TrayAddIcon(NULL, w, GetWindowSmallIcon(w), Wide(title).c_str());
         if (id)
             *id = got;
         return w;
