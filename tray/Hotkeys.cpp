@@ -1,11 +1,15 @@
 /*
  * Hotkey configuration: the [KeyBind] section of the INI file named after
  * the program, key specifications such as "<Alt><Ctrl><F3>", and the
- * registration of the four hotkeys on Zarn's main window.
+ * registration of the four hotkeys on Zarn's main window. The file is read
+ * in wide text, so it may be saved in the ANSI code page or as UTF-16 with
+ * a byte-order mark; ReadIniText is the one reader for any of its values.
  */
 #include <windows.h>
 #include <string.h>
+#include <wchar.h>
 #include "Hotkeys.h"
+#include "Text.h"
 
 /* Searched in this order; a search stops at the entry whose value is 0. */
 const HotkeyName ModifierNameTable[] = {
@@ -30,14 +34,14 @@ const HotkeyName KeyNameTable[] = {
 
 /* The INI keys in reading and registration order, with their defaults. */
 static const struct {
-    const char *key;
-    const char *fallback;
+    const WCHAR *key;
+    const WCHAR *fallback;
     int id;
 } BindingKeys[HOTKEY_COUNT] = {
-    {"Minimize", "<Alt><F3>", HOTKEY_MINIMIZE},
-    {"TrayIn", "<Alt><Ctrl><F3>", HOTKEY_TRAYIN},
-    {"WinSelect", "<Alt><F9>", HOTKEY_WINSELECT},
-    {"TopMost", "<Alt><F2>", HOTKEY_TOPMOST},
+    {L"Minimize", L"<Alt><F3>", HOTKEY_MINIMIZE},
+    {L"TrayIn", L"<Alt><Ctrl><F3>", HOTKEY_TRAYIN},
+    {L"WinSelect", L"<Alt><F9>", HOTKEY_WINSELECT},
+    {L"TopMost", L"<Alt><F2>", HOTKEY_TOPMOST},
 };
 
 static char FoldAscii(char c)
@@ -101,13 +105,14 @@ BOOL HotkeyParseSpec(const char *text, UINT *modifiers, UINT *key)
     return TRUE;
 }
 
-int HotkeyFormIniName(const char *commandLine, char *iniName)
+int HotkeyFormIniName(const WCHAR *commandLine, WCHAR *iniName)
 {
-    char program[MAX_PATH];
+    /* Wide throughout: Zarn in a folder outside the code page finds its file. */
+    WCHAR program[MAX_PATH];
     size_t len;
     iniName[0] = 0;
     if (!commandLine || !*commandLine) {
-        DWORD n = GetModuleFileNameA(NULL, program, MAX_PATH);
+        DWORD n = GetModuleFileNameW(NULL, program, MAX_PATH);
         if (n >= MAX_PATH)   /* cut short: the name of some other file */
             return -1;
         program[n] = 0;
@@ -115,12 +120,12 @@ int HotkeyFormIniName(const char *commandLine, char *iniName)
     } else {
         /* argv[0] as the run-time splits it: quoted up to the next quote,
            otherwise up to the first blank or tab. */
-        const char *start = commandLine, *end;
+        const WCHAR *start = commandLine, *end;
         if (*start == '"') {
             start++;
-            end = strchr(start, '"');
+            end = wcschr(start, '"');
             if (!end)
-                end = start + strlen(start);
+                end = start + wcslen(start);
         } else {
             end = start;
             while (*end && *end != ' ' && *end != '\t')
@@ -129,39 +134,60 @@ int HotkeyFormIniName(const char *commandLine, char *iniName)
         len = (size_t)(end - start);
         if (len >= MAX_PATH)
             return -1;
-        memcpy(program, start, len);
+        memcpy(program, start, len * sizeof(WCHAR));
         program[len] = 0;
     }
-    char *dot = strrchr(program, '.');
+    WCHAR *dot = wcsrchr(program, '.');
     if (!dot)
         return 0;
     size_t stem = (size_t)(dot - program);
-    if (stem + sizeof ".ini" > MAX_PATH)
+    if (stem + 5 > MAX_PATH)
         return -1;
-    memcpy(iniName, program, stem);
-    memcpy(iniName + stem, ".ini", sizeof ".ini");
+    memcpy(iniName, program, stem * sizeof(WCHAR));
+    memcpy(iniName + stem, L".ini", 5 * sizeof(WCHAR));
     return 1;
 }
 
-void HotkeyReadBindings(const char *iniName, HotkeyBinding *bindings)
+void ReadIniText(const WCHAR *iniName, const WCHAR *section, const WCHAR *key,
+                 const WCHAR *fallback, WCHAR *out, int size)
 {
-    char value[HOTKEY_VALUE_SIZE];
+    if (size <= 0)
+        return;
+    if (!iniName) {
+        CopyWholeChars(out, size, fallback ? fallback : L"");
+        return;
+    }
+    /* One unit more than kept, so that a cut never halves a character. */
+    WCHAR value[INI_TEXT_MAX + 1];
+    int room = size < INI_TEXT_MAX ? size + 1 : INI_TEXT_MAX + 1;
+    value[0] = 0;
+    GetPrivateProfileStringW(section, key, fallback, value, (DWORD)room, iniName);
+    value[room - 1] = 0;
+    CopyWholeChars(out, size, value);
+}
+
+void HotkeyReadBindings(const WCHAR *iniName, HotkeyBinding *bindings)
+{
+    WCHAR value[HOTKEY_VALUE_SIZE];
+    char spec[HOTKEY_VALUE_SIZE];
     for (int i = 0; i < HOTKEY_COUNT; i++) {
-        if (iniName)
-            GetPrivateProfileStringA("KeyBind", BindingKeys[i].key, BindingKeys[i].fallback,
-                                     value, HOTKEY_VALUE_SIZE - 1, iniName);
-        else
-            lstrcpynA(value, BindingKeys[i].fallback, HOTKEY_VALUE_SIZE);
+        ReadIniText(iniName, L"KeyBind", BindingKeys[i].key, BindingKeys[i].fallback,
+                    value, HOTKEY_VALUE_SIZE - 1);
+        /* The grammar is ASCII: any other character is one it skips. */
+        int n = 0;
+        for (; value[n]; n++)
+            spec[n] = value[n] < 0x80 ? (char)value[n] : (char)0x80;
+        spec[n] = 0;
         bindings[i].id = BindingKeys[i].id;
-        if (!HotkeyParseSpec(value, &bindings[i].modifiers, &bindings[i].key))
+        if (!HotkeyParseSpec(spec, &bindings[i].modifiers, &bindings[i].key))
             bindings[i].id = -1;
     }
 }
 
 BOOL HotkeyLoadBindings(HotkeyBinding *bindings)
 {
-    char iniName[MAX_PATH];
-    int formed = HotkeyFormIniName(GetCommandLineA(), iniName);
+    WCHAR iniName[MAX_PATH];
+    int formed = HotkeyFormIniName(GetCommandLineW(), iniName);
     if (!formed)
         return FALSE;
     /* A name too long to hold is never cut into another file's name: the

@@ -31,11 +31,19 @@ void HotkeyUnregisterAll(HWND window);
    FALSE (nothing filled) when the program name has no dot. */
 BOOL HotkeyLoadBindings(HotkeyBinding *bindings);
 /* The same from a given INI file; NULL reads nothing and takes the defaults. */
-void HotkeyReadBindings(const char *iniName, HotkeyBinding *bindings);
+void HotkeyReadBindings(const WCHAR *iniName, HotkeyBinding *bindings);
 /* The INI file name for a command line (argv[0] up to its last dot, plus
    ".ini"; the module file name when the command line is empty) into
    MAX_PATH characters: 1 formed, 0 no dot, -1 does not fit. */
-int  HotkeyFormIniName(const char *commandLine, char *iniName);
+int  HotkeyFormIniName(const WCHAR *commandLine, WCHAR *iniName);
+
+/* One value of Zarn's INI file (ANSI code page or UTF-16 with a byte-order
+   mark) as wide text, cut at a whole character into size units; the
+   fallback when the key is missing or iniName is NULL. At most
+   INI_TEXT_MAX units are read. */
+#define INI_TEXT_MAX 1024
+void ReadIniText(const WCHAR *iniName, const WCHAR *section, const WCHAR *key,
+                 const WCHAR *fallback, WCHAR *out, int size);
 
 BOOL HotkeyParseSpec(const char *text, UINT *modifiers, UINT *key);
 UINT HotkeyLookupName(const char *name, const HotkeyName *table);

@@ -9,6 +9,16 @@
 
 namespace {
 
+// Zarn takes file names in wide text; these tests write them in ANSI.
+std::wstring Wide(const std::string &text)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, NULL, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], n);
+    return out;
+}
+
 struct SpecCase {
     const char *label;
     const char *text;
@@ -129,11 +139,11 @@ class IniName : public ::testing::TestWithParam<IniNameCase> {};
 TEST_P(IniName, IsArgvZeroCutAtTheLastDot)
 {
     const IniNameCase &c = GetParam();
-    char ini[MAX_PATH];
+    WCHAR ini[MAX_PATH];
     memset(ini, 'x', sizeof ini);
-    EXPECT_EQ(c.result, HotkeyFormIniName(c.commandLine.c_str(), ini));
+    EXPECT_EQ(c.result, HotkeyFormIniName(Wide(c.commandLine).c_str(), ini));
     if (c.result == 1) {
-        EXPECT_EQ(c.iniName, std::string(ini));
+        EXPECT_EQ(Wide(c.iniName), std::wstring(ini));
     }
 }
 
@@ -160,25 +170,25 @@ INSTANTIATE_TEST_SUITE_P(Rule, IniName, ::testing::Values(
 
 TEST(IniNameLimits, LongestNameIsKeptWholeAndTooLongIsNeverCut)
 {
-    char ini[MAX_PATH];
+    WCHAR ini[MAX_PATH];
     // 255 characters before the dot: with ".ini" and the terminator exactly MAX_PATH.
-    ASSERT_EQ(1, HotkeyFormIniName((Long(255) + ".exe").c_str(), ini));
-    EXPECT_EQ(Long(255) + ".ini", std::string(ini));
-    EXPECT_EQ(-1, HotkeyFormIniName((Long(256) + ".exe").c_str(), ini));
-    EXPECT_STREQ("", ini);
+    ASSERT_EQ(1, HotkeyFormIniName(Wide(Long(255) + ".exe").c_str(), ini));
+    EXPECT_EQ(Wide(Long(255) + ".ini"), std::wstring(ini));
+    EXPECT_EQ(-1, HotkeyFormIniName(Wide(Long(256) + ".exe").c_str(), ini));
+    EXPECT_STREQ(L"", ini);
 }
 
 TEST(IniNameLimits, EmptyCommandLineUsesTheModuleFileName)
 {
-    char module[MAX_PATH], ini[MAX_PATH];
-    DWORD n = GetModuleFileNameA(NULL, module, sizeof module);
+    WCHAR module[MAX_PATH], ini[MAX_PATH];
+    DWORD n = GetModuleFileNameW(NULL, module, MAX_PATH);
     ASSERT_GT(n, 4u);
-    std::string expect = std::string(module, n);
-    expect = expect.substr(0, expect.rfind('.')) + ".ini";
-    ASSERT_EQ(1, HotkeyFormIniName("", ini));
-    EXPECT_EQ(expect, std::string(ini));
+    std::wstring expect = std::wstring(module, n);
+    expect = expect.substr(0, expect.rfind(L'.')) + L".ini";
+    ASSERT_EQ(1, HotkeyFormIniName(L"", ini));
+    EXPECT_EQ(expect, std::wstring(ini));
     ASSERT_EQ(1, HotkeyFormIniName(nullptr, ini));
-    EXPECT_EQ(expect, std::string(ini));
+    EXPECT_EQ(expect, std::wstring(ini));
 }
 
 void ExpectBinding(const HotkeyBinding &b, int id, UINT mods, UINT key, const char *what)
@@ -204,7 +214,7 @@ TEST_F(IniFile, MissingKeysDefaultEmptyAndGarbageAreRefused)
                                     "[KeyBind]\r\nMinimize=\r\nTrayIn = <Shift><Win>Z\r\n"
                                     "WinSelect=F9 please\r\n"));
     HotkeyBinding b[4];
-    HotkeyReadBindings(path.c_str(), b);
+    HotkeyReadBindings(Wide(path).c_str(), b);
     ExpectBinding(b[0], -1, 0, 0, "Minimize (empty)");
     ExpectBinding(b[1], HOTKEY_TRAYIN, MOD_SHIFT | MOD_WIN, 'Z', "TrayIn");
     ExpectBinding(b[2], -1, 0, 0, "WinSelect (garbage)");
@@ -214,7 +224,7 @@ TEST_F(IniFile, MissingKeysDefaultEmptyAndGarbageAreRefused)
 TEST_F(IniFile, MissingFileAndNoFileGiveTheDefaultsInRegistrationOrder)
 {
     HotkeyBinding fromMissing[4], fromNone[4];
-    HotkeyReadBindings((dir + "absent.ini").c_str(), fromMissing);
+    HotkeyReadBindings(Wide(dir + "absent.ini").c_str(), fromMissing);
     HotkeyReadBindings(nullptr, fromNone);
     for (const HotkeyBinding *b : {fromMissing, fromNone}) {
         ExpectBinding(b[0], HOTKEY_MINIMIZE, MOD_ALT, VK_F3, "Minimize");
@@ -229,7 +239,7 @@ TEST_F(IniFile, CollidingValuesAreBothAcceptedHere)
     // Who gets the combination is decided by registration, not by reading.
     ASSERT_TRUE(WriteTextFile(path, "[KeyBind]\r\nMinimize=<Alt><F3>\r\nTrayIn=<alt><f3>\r\n"));
     HotkeyBinding b[4];
-    HotkeyReadBindings(path.c_str(), b);
+    HotkeyReadBindings(Wide(path).c_str(), b);
     ExpectBinding(b[0], HOTKEY_MINIMIZE, MOD_ALT, VK_F3, "Minimize");
     ExpectBinding(b[1], HOTKEY_TRAYIN, MOD_ALT, VK_F3, "TrayIn");
 }
@@ -242,20 +252,113 @@ TEST_F(IniFile, OnlyTheFirst254CharactersOfAValueAreSeen)
     ASSERT_TRUE(WriteTextFile(path, "[KeyBind]\r\nTopMost=" + value + "\r\nWinSelect=<Alt>" +
                                         std::string(248, ' ') + "K\r\n"));
     HotkeyBinding b[4];
-    HotkeyReadBindings(path.c_str(), b);
+    HotkeyReadBindings(Wide(path).c_str(), b);
     ExpectBinding(b[3], -1, 0, 0, "TopMost, key past the limit");
     ExpectBinding(b[2], HOTKEY_WINSELECT, MOD_ALT, 'K', "WinSelect, key at the limit");
+}
+
+// The file as Notepad saves it: in the ANSI code page or as UTF-16 with a
+// byte-order mark, in a folder whose name lies outside the code page.
+class IniEncoding : public ::testing::TestWithParam<bool> {
+protected:
+    std::wstring base, dir, path;
+    void SetUp() override
+    {
+        base = Wide(MakeTempDir("iniwide"));
+        dir = base + L"Caf\u00E9 \u2603\\";
+        ASSERT_TRUE(CreateDirectoryW(dir.c_str(), NULL));
+        path = dir + L"zarn.ini";
+    }
+    void TearDown() override
+    {
+        DeleteFileW(path.c_str());
+        RemoveDirectoryW(dir.c_str());
+        RemoveDirectoryW(base.c_str());
+    }
+    // Writes text (wide) in the encoding of the case.
+    void Write(const std::wstring &text)
+    {
+        std::string bytes;
+        if (GetParam()) {
+            bytes = "\xFF\xFE";
+            bytes.append((const char *)text.c_str(), text.size() * sizeof(wchar_t));
+        } else {
+            char ansi[4096];
+            int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi, sizeof ansi, NULL, NULL);
+            ASSERT_GT(n, 0);
+            bytes.assign(ansi, n - 1);
+        }
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, f);
+        DWORD written = 0;
+        WriteFile(f, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+        CloseHandle(f);
+    }
+};
+
+TEST_P(IniEncoding, BindingsAndWideValuesAreRead)
+{
+    // Text the ANSI file can hold: Japanese; the UTF-16 file also holds the rest.
+    std::wstring title = GetParam() ? L"Caf\u00E9 \u2615 \u30E1\u30E2" : L"\u30E1\u30E2 \u5E33";
+    Write(L"; \u30DB\u30C3\u30C8\u30AD\u30FC\r\n[KeyBind]\r\nTrayIn=<Shift><Win>Z\r\nMinimize=\r\n"
+          L"[Rule " + title + L"]\r\nTitle=" + title + L"\r\n");
+    HotkeyBinding b[4];
+    HotkeyReadBindings(path.c_str(), b);
+    ExpectBinding(b[0], -1, 0, 0, "Minimize (empty)");
+    ExpectBinding(b[1], HOTKEY_TRAYIN, MOD_SHIFT | MOD_WIN, 'Z', "TrayIn");
+    ExpectBinding(b[2], HOTKEY_WINSELECT, MOD_ALT, VK_F9, "WinSelect (default)");
+
+    WCHAR value[64];
+    ReadIniText(path.c_str(), (L"Rule " + title).c_str(), L"Title", L"-", value, 64);
+    EXPECT_EQ(title, std::wstring(value));
+    ReadIniText(path.c_str(), L"KeyBind", L"Absent", L"fallback", value, 64);
+    EXPECT_STREQ(L"fallback", value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, IniEncoding, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &i) { return std::string(i.param ? "Utf16WithBom" : "AnsiCodePage"); });
+
+TEST(IniText, LongValueIsCutAtAWholeCharacter)
+{
+    std::wstring dir = Wide(MakeTempDir("initext"));
+    std::wstring path = dir + L"cut.ini";
+    std::wstring emoji;
+    for (int i = 0; i < 40; i++)
+        emoji += L"\U0001F600";
+    std::wstring text = L"\xFEFF[R]\r\nT=" + emoji + L"\r\n";
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    DWORD written = 0;
+    WriteFile(f, text.c_str(), (DWORD)(text.size() * sizeof(wchar_t)), &written, NULL);
+    CloseHandle(f);
+    WCHAR value[8];   // 7 units: three emoji, never half of the fourth
+    ReadIniText(path.c_str(), L"R", L"T", L"", value, 8);
+    DeleteFileW(path.c_str());
+    RemoveDirectoryW(dir.c_str());
+    EXPECT_EQ(emoji.substr(0, 6), std::wstring(value));
+}
+
+TEST(IniNameLimits, ProgramInAFolderOutsideTheCodePage)
+{
+    WCHAR ini[MAX_PATH];
+    ASSERT_EQ(1, HotkeyFormIniName(L"\"C:\\Caf\u00E9 \u2603\\zarn.exe\" /J x", ini));
+    EXPECT_STREQ(L"C:\\Caf\u00E9 \u2603\\zarn.ini", ini);
 }
 
 // The real path: the INI named after this test program, beside it.
 TEST(LoadBindings, ReadsTheIniNamedAfterTheProgram)
 {
-    char ini[MAX_PATH];
-    ASSERT_EQ(1, HotkeyFormIniName(GetCommandLineA(), ini));
-    ASSERT_TRUE(WriteTextFile(ini, "[KeyBind]\r\nWinSelect=<Ctrl><Shift><num5>\r\n"));
+    WCHAR ini[MAX_PATH];
+    ASSERT_EQ(1, HotkeyFormIniName(GetCommandLineW(), ini));
+    HANDLE f = CreateFileW(ini, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    const char text[] = "[KeyBind]\r\nWinSelect=<Ctrl><Shift><num5>\r\n";
+    DWORD written = 0;
+    WriteFile(f, text, sizeof text - 1, &written, NULL);
+    CloseHandle(f);
     HotkeyBinding b[4];
     BOOL loaded = HotkeyLoadBindings(b);
-    DeleteFileA(ini);
+    DeleteFileW(ini);
     ASSERT_TRUE(loaded);
     ExpectBinding(b[0], HOTKEY_MINIMIZE, MOD_ALT, VK_F3, "Minimize");
     ExpectBinding(b[2], HOTKEY_WINSELECT, MOD_CONTROL | MOD_SHIFT, VK_NUMPAD5, "WinSelect");
