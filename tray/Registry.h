@@ -58,7 +58,7 @@ void TrayRemoveId(int id);
 
 #define TRAY_READD_TRIES   3     /* a refused re-add is tried this often */
 #define ICON_QUERY_TIMEOUT 500   /* ms for one WM_GETICON to another program */
-#define TIP_RENEW_TIMER    1     /* main window timer of the title re-reads */
+#define TIP_RENEW_TIMER    0x5A54   /* main window timer of the title re-reads */
 #define TIP_RENEW_INTERVAL 100   /* ms between them */
 
 #endif
