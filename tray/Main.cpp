@@ -33,24 +33,79 @@ static HWND g_mainWindow;
 static HINSTANCE g_instance;
 static HICON g_smallIcon;
 static UINT g_taskbarCreated;
-static char *g_startCommand;
+static WCHAR *g_startCommand;
 
 HWND GetMainWindow(void) { return g_mainWindow; }
 HICON GetSmallIcon(void) { return g_smallIcon; }
 HINSTANCE GetZarnInstance(void) { return g_instance; }
 UINT GetTaskbarCreatedMessage(void) { return g_taskbarCreated; }
 
-int GetStartMode(void)
+/* This process's arguments, split from the wide command line by the
+   platform's rules, so that no character of a command is lost. */
+static WCHAR **g_args;
+static int g_argCount;
+
+static void ReadArguments(void)
 {
-    if (__argc < 2 || !__argv[1])
+    if (g_args)
+        return;
+    g_args = CommandLineToArgvW(GetCommandLineW(), &g_argCount);
+    if (!g_args)
+        g_argCount = 0;
+}
+
+int StartModeOf(int argc, WCHAR *const *argv)
+{
+    if (argc < 2 || !argv || !argv[1])
         return START_NONE;
-    const char *opt = __argv[1];
+    const WCHAR *opt = argv[1];
     int mode = START_NONE;
     if (opt[0] == '/' && opt[1] == 'J')
         mode = START_LAUNCH;
     else if (opt[0] == '/' && opt[1] == 'O')
         mode = START_OPEN;
-    return (mode != START_NONE && __argc >= 3) ? mode : START_NONE;
+    return (mode != START_NONE && argc >= 3 && argv[2]) ? mode : START_NONE;
+}
+
+int GetStartMode(void)
+{
+    ReadArguments();
+    return StartModeOf(g_argCount, g_args);
+}
+
+/* The command is argument 2, whole; only called when the mode is not 0. */
+static const WCHAR *StartCommand(void)
+{
+    return g_argCount >= 3 ? g_args[2] : L"";
+}
+
+/* The command in the ANSI code page, for a peer that takes only that: null
+   when a character would be lost. Freed with HeapFree. */
+static char *AnsiCopy(const WCHAR *text)
+{
+    BOOL lossy = FALSE;
+    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, NULL, 0, NULL, &lossy);
+    if (size <= 0 || lossy)
+        return NULL;
+    char *ansi = (char *)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)size);
+    if (ansi)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, ansi, size, NULL, NULL);
+    return ansi;
+}
+
+/* Sends one hand-over; 1 when it was sent and answered with `handled`. */
+static int SendHandOver(HWND running, ULONG_PTR kind, const void *data, DWORD size, LRESULT handled)
+{
+    COPYDATASTRUCT cds;
+    cds.dwData = kind;
+    cds.cbData = size;
+    cds.lpData = (void *)data;
+    DWORD_PTR answer = 0;
+    /* A running Zarn that does not answer is not waited on for ever. */
+    if (!SendMessageTimeoutW(running, WM_COPYDATA, 0, (LPARAM)&cds, SMTO_ABORTIFHUNG,
+                             HANDOVER_TIMEOUT, &answer))
+        return 0;
+    return (LRESULT)answer == handled;
 }
 
 void ForwardToRunningInstance(int mode, HWND running)
@@ -61,12 +116,18 @@ void ForwardToRunningInstance(int mode, HWND running)
         running = FindWindowA(ZARN_CLASS_NAME, NULL);
     if (!running)
         return;
-    const char *command = __argv[2];
-    COPYDATASTRUCT cds;
-    cds.dwData = (ULONG_PTR)mode;
-    cds.cbData = (DWORD)strlen(command) + 1;
-    cds.lpData = (void *)command;
-    SendMessageA(running, WM_COPYDATA, 0, (LPARAM)&cds);
+    const WCHAR *command = StartCommand();
+    if (mode == START_LAUNCH &&
+        SendHandOver(running, COPYDATA_LAUNCH_WIDE, command,
+                     (DWORD)((lstrlenW(command) + 1) * sizeof(WCHAR)), COPYDATA_HANDLED))
+        return;
+    /* An open command, or a Zarn that does not know the wide kind: the
+       ANSI kind, as long as it carries the command whole. */
+    char *ansi = AnsiCopy(command);
+    if (ansi) {
+        SendHandOver(running, (ULONG_PTR)mode, ansi, (DWORD)strlen(ansi) + 1, 0);
+        HeapFree(GetProcessHeap(), 0, ansi);
+    }
 }
 
 HWND CreateMainWindow(HINSTANCE instance, int *exitCode)
@@ -148,11 +209,12 @@ void TearDownZarn(HWND window)
 static void PostStartCommand(HWND window, int mode)
 {
     /* Sized to the command, however long; the window procedure frees it. */
-    size_t len = strlen(__argv[2]);
-    char *block = (char *)LocalAlloc(LMEM_FIXED, len + 1);
+    const WCHAR *command = StartCommand();
+    size_t size = ((size_t)lstrlenW(command) + 1) * sizeof(WCHAR);
+    WCHAR *block = (WCHAR *)LocalAlloc(LMEM_FIXED, size);
     if (!block)
         return;
-    memcpy(block, __argv[2], len + 1);
+    memcpy(block, command, size);
     g_startCommand = block;
     if (!PostMessageA(window, MSG_START_COMMAND, (WPARAM)mode, (LPARAM)block)) {
         g_startCommand = NULL;
@@ -160,9 +222,9 @@ static void PostStartCommand(HWND window, int mode)
     }
 }
 
-char *TakeStartCommand(LPARAM lParam)
+WCHAR *TakeStartCommand(LPARAM lParam)
 {
-    char *block = g_startCommand;
+    WCHAR *block = g_startCommand;
     if (!block || (LPARAM)block != lParam)
         return NULL;
     g_startCommand = NULL;

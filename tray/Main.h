@@ -3,7 +3,9 @@
 #define ZARN_MAIN_H
 #include <windows.h>
 
-int  GetStartMode(void);
+int  GetStartMode(void);   /* of this process's wide command line */
+/* The start mode of an argument vector: "/J" or "/O" and a command. */
+int  StartModeOf(int argc, WCHAR *const *argv);
 void ForwardToRunningInstance(int mode, HWND running);
 HWND GetMainWindow(void);
 HICON GetSmallIcon(void);
@@ -11,7 +13,7 @@ HINSTANCE GetZarnInstance(void);
 UINT GetTaskbarCreatedMessage(void);
 /* The start command block posted at start-up, handed over once if lParam
    is that block; null for anything else. */
-char *TakeStartCommand(LPARAM lParam);
+WCHAR *TakeStartCommand(LPARAM lParam);
 
 /* The start-up steps, apart so that tests can run Zarn's window in-process. */
 HWND CreateMainWindow(HINSTANCE instance, int *exitCode);

@@ -36,8 +36,8 @@ static char *CopyDataText(const COPYDATASTRUCT *cds)
     return text;
 }
 
-/* The ANSI commands (the hand-over's COPYDATA_LAUNCH, Zarn's own start
-   command) are launched as the wide text of the ANSI code page. */
+/* An ANSI hand-over (COPYDATA_LAUNCH, from any sender) is launched as the
+   wide text of the ANSI code page. */
 static void LaunchAnsiCommand(const char *command)
 {
     int size = MultiByteToWideChar(CP_ACP, 0, command, -1, NULL, 0);
@@ -49,6 +49,34 @@ static void LaunchAnsiCommand(const char *command)
     if (MultiByteToWideChar(CP_ACP, 0, command, -1, wide, size) > 0)
         LaunchAndTray(wide);
     HeapFree(GetProcessHeap(), 0, wide);
+}
+
+/* As CopyDataText, in wide text: at most cbData bytes of whole units. */
+static WCHAR *CopyDataWide(const COPYDATASTRUCT *cds)
+{
+    const WCHAR *src = (const WCHAR *)cds->lpData;
+    size_t len = 0;
+    if (src)
+        while (len < cds->cbData / sizeof(WCHAR) && src[len])
+            len++;
+    WCHAR *text = (WCHAR *)HeapAlloc(GetProcessHeap(), 0, (len + 1) * sizeof(WCHAR));
+    if (!text)
+        return NULL;
+    if (len)
+        memcpy(text, src, len * sizeof(WCHAR));
+    text[len] = 0;
+    return text;
+}
+
+/* Handled here, and answered so that the sender knows it was understood. */
+static LRESULT OnWideCommand(const COPYDATASTRUCT *cds)
+{
+    WCHAR *command = CopyDataWide(cds);
+    if (!command)
+        return 0;
+    LaunchAndTray(command);
+    HeapFree(GetProcessHeap(), 0, command);
+    return COPYDATA_HANDLED;
 }
 
 static void OnCopyData(HWND sender, const COPYDATASTRUCT *cds)
@@ -148,6 +176,8 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
             return 1;
         break;
     case WM_COPYDATA:
+        if (lParam && ((const COPYDATASTRUCT *)lParam)->dwData == COPYDATA_LAUNCH_WIDE)
+            return OnWideCommand((const COPYDATASTRUCT *)lParam);
         OnCopyData((HWND)wParam, (const COPYDATASTRUCT *)lParam);
         break;
     case WM_SYSCOMMAND:
@@ -202,9 +232,9 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         return 1;
     case MSG_START_COMMAND: {
         /* Only the block Zarn posted itself; anyone may post this number. */
-        char *block = TakeStartCommand(lParam);
+        WCHAR *block = TakeStartCommand(lParam);
         if (block && wParam == START_LAUNCH)
-            LaunchAnsiCommand(block);
+            LaunchAndTray(block);
         if (block)
             LocalFree(block);
         break;

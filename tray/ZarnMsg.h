@@ -18,6 +18,13 @@
 #define COPYDATA_LAUNCH  1
 #define COPYDATA_OPEN    2
 #define COPYDATA_TITLE  10
+/* A second Zarn's "/J" command in UTF-16, zero included; Zarn answers it
+   with COPYDATA_HANDLED, so a sender that gets another answer (an earlier
+   Zarn) can fall back to COPYDATA_LAUNCH. */
+#define COPYDATA_LAUNCH_WIDE 11
+#define COPYDATA_HANDLED     0x5A4C
+/* How long (ms) a second start waits for the running Zarn to take it. */
+#define HANDOVER_TIMEOUT     5000
 
 /* A title report carries at most what a tooltip shows (64 bytes with the
    zero), and the hook waits at most this long (ms) for Zarn to take it. */

@@ -19,6 +19,7 @@ struct FakeZarn {
     };
     static std::vector<Received> received;
     static HANDLE sender;
+    static LRESULT wideAnswer;   // a Zarn that knows the wide kind answers COPYDATA_HANDLED
     HWND hwnd = nullptr;
 
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -29,13 +30,14 @@ struct FakeZarn {
                        std::string((const char *)cds->lpData, cds->cbData),
                        sender && WaitForSingleObject(sender, 0) == WAIT_TIMEOUT};
             received.push_back(r);
-            return 1;
+            return cds->dwData == COPYDATA_LAUNCH_WIDE ? wideAnswer : 1;
         }
         return DefWindowProcA(h, m, w, l);
     }
     FakeZarn()
     {
         received.clear();
+        wideAnswer = COPYDATA_HANDLED;
         WNDCLASSA wc{};
         wc.lpfnWndProc = Proc;
         wc.hInstance = GetModuleHandleA(NULL);
@@ -52,6 +54,21 @@ struct FakeZarn {
 };
 std::vector<FakeZarn::Received> FakeZarn::received;
 HANDLE FakeZarn::sender;
+LRESULT FakeZarn::wideAnswer;
+
+// The bytes of a text as the hand-over carries it, its zero included.
+std::string Carried(int kind, const char *text)
+{
+    std::string bytes;
+    for (const char *p = text;; p++) {
+        bytes += *p;
+        if (kind == COPYDATA_LAUNCH_WIDE)
+            bytes += '\0';   // ASCII in UTF-16
+        if (!*p)
+            break;
+    }
+    return bytes;
+}
 
 struct HandOverCase {
     const char *name;
@@ -79,23 +96,41 @@ TEST_P(HandOver, SecondStartSendsItsCommandAndExits)
     ASSERT_EQ(1u, FakeZarn::received.size());
     const auto &r = FakeZarn::received[0];
     EXPECT_EQ((ULONG_PTR)c.kind, r.kind);
-    EXPECT_EQ(strlen(c.text) + 1, r.cbData);         // the zero byte travels too
-    EXPECT_EQ(std::string(c.text) + '\0', r.bytes);
+    std::string carried = Carried(c.kind, c.text);   // the zero travels too
+    EXPECT_EQ(carried.size(), r.cbData);
+    EXPECT_EQ(carried, r.bytes);
     EXPECT_TRUE(r.senderAlive) << "the second start must wait for the handling";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HandOver, ::testing::Values(
-    HandOverCase{"Launch", "/J notepad.exe", 1, "notepad.exe"},
-    HandOverCase{"LaunchQuoted", "/J \"\\\"C:\\Program Files\\x.exe\\\" -a b\"", 1,
+    HandOverCase{"Launch", "/J notepad.exe", COPYDATA_LAUNCH_WIDE, "notepad.exe"},
+    HandOverCase{"LaunchQuoted", "/J \"\\\"C:\\Program Files\\x.exe\\\" -a b\"", COPYDATA_LAUNCH_WIDE,
                  "\"C:\\Program Files\\x.exe\" -a b"},
-    HandOverCase{"LaunchOnlyArgument2", "/J cmd.exe further words", 1, "cmd.exe"},
-    HandOverCase{"OptionPrefix", "/Jxyz winefile", 1, "winefile"},
+    HandOverCase{"LaunchOnlyArgument2", "/J cmd.exe further words", COPYDATA_LAUNCH_WIDE, "cmd.exe"},
+    HandOverCase{"OptionPrefix", "/Jxyz winefile", COPYDATA_LAUNCH_WIDE, "winefile"},
     HandOverCase{"Open", "/O readme.txt", 2, "readme.txt"},
     HandOverCase{"NoArguments", "", 0, ""},
     HandOverCase{"OptionWithoutCommand", "/J", 0, ""},
     HandOverCase{"LowerCase", "/j notepad.exe", 0, ""},
     HandOverCase{"Unknown", "/X notepad.exe", 0, ""}),
     [](const ::testing::TestParamInfo<HandOverCase> &i) { return std::string(i.param.name); });
+
+// A running Zarn of an earlier kind does not know the wide command: it is
+// handed the command again as ANSI text, which it does know.
+TEST(HandOverFallback, EarlierZarnGetsTheAnsiCommand)
+{
+    FakeZarn fake;
+    ASSERT_NE(nullptr, fake.hwnd);
+    FakeZarn::wideAnswer = 0;
+    ZarnSandbox z;
+    ASSERT_TRUE(z.Start("/J notepad.exe"));
+    EXPECT_EQ(0u, z.proc.Wait(15000));
+    PumpFor(100);
+    ASSERT_EQ(2u, FakeZarn::received.size());
+    EXPECT_EQ((ULONG_PTR)COPYDATA_LAUNCH_WIDE, FakeZarn::received[0].kind);
+    EXPECT_EQ((ULONG_PTR)COPYDATA_LAUNCH, FakeZarn::received[1].kind);
+    EXPECT_EQ(std::string("notepad.exe") + '\0', FakeZarn::received[1].bytes);
+}
 
 TEST(Instance, TwoStartedTogetherGiveOneWindow)
 {
