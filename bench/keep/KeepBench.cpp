@@ -36,6 +36,7 @@ double StartUp(ZarnSandbox &zarn, bool first)
     QueryPerformanceCounter(&t1);
     HWND zw = zarn.WaitWindow();
     zarn.proc.Kill();
+    TrayWitness witness;   // an empty list is an answer only beside an icon that is seen
     // The shell drops a dead Zarn's icons one by one and answers nobody
     // meanwhile; the next start must not pay for that.
     WaitUntil([&] {

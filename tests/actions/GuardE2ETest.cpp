@@ -79,9 +79,10 @@ protected:
     {
         std::vector<ShellIcon> list;
         std::map<int, ShellIcon> out;
-        if (ReadShellIcons(zw, &list))
-            for (const ShellIcon &i : list)
-                out[(int)i.id] = i;
+        std::string why;
+        EXPECT_TRUE(ReadShellIcons(zw, &list, &why)) << why;
+        for (const ShellIcon &i : list)
+            out[(int)i.id] = i;
         return out;
     }
     bool Flush() { return FlushZarn(zw, kWait); }

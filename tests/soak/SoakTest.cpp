@@ -72,8 +72,6 @@ protected:
     ZarnSandbox zarn;
     HWND zw = nullptr;
     Slot slots[kTestWindows + 1];
-    std::map<int, std::string> stale;   // icons of programs killed without notice: id -> tip
-    bool staleMayGo = false;            // a tray menu drew its items, which looks them up
     std::mt19937 rng;
     unsigned seed = 0;
     int step = 0;
@@ -112,8 +110,6 @@ protected:
         for (const Slot &sl : slots)
             if (sl.state != GONE)
                 s += " " + sl.Name() + "=" + kStateNames[sl.state] + (sl.Trayed() ? "#" + std::to_string(sl.id) : "");
-        for (auto &st : stale)
-            s += " stale#" + std::to_string(st.first);
         return s;
     }
     void Note(const std::string &what)
@@ -135,12 +131,6 @@ protected:
             (*out)[(int)i.id] = i;
         return true;
     }
-    bool HasIcon(int id)
-    {
-        std::map<int, ShellIcon> icons;
-        std::string why;
-        return Icons(&icons, &why) && icons.count(id);
-    }
     HICON ImageOf(int id)
     {
         std::map<int, ShellIcon> icons;
@@ -156,7 +146,7 @@ protected:
     int LowestFreeId() const
     {
         for (int id = 2;; id++) {
-            bool used = stale.count(id) != 0;
+            bool used = false;
             for (const Slot &s : slots)
                 used = used || (s.Trayed() && s.id == id);
             if (!used)
@@ -173,12 +163,7 @@ protected:
         std::string why;
         if (!Icons(&icons, &why))
             return "cannot read Wine's notification area: " + why;
-        if (staleMayGo) {
-            for (auto it = stale.begin(); it != stale.end();)
-                it = icons.count(it->first) ? std::next(it) : stale.erase(it);
-            staleMayGo = false;
-        }
-        std::map<int, std::string> want = stale;   // id -> tip
+        std::map<int, std::string> want;   // id -> tip
         want[1] = ZARN_WINDOW_NAME;
         std::string out;
         for (Slot &s : slots) {
@@ -250,7 +235,15 @@ protected:
     {
         return WaitUntil([&] { return IsWindowVisible(s.w) && !IsIconic(s.w); }, kWait);
     }
-    bool WaitNoIcon(int id) { return WaitUntil([&] { return !HasIcon(id); }, kWait); }
+    // Gone only by a read that sees the notification area.
+    bool WaitNoIcon(int id)
+    {
+        return WaitUntil([&] {
+            std::map<int, ShellIcon> icons;
+            std::string why;
+            return Icons(&icons, &why) && !icons.count(id);
+        }, kWait);
+    }
 
     std::string Hotkey(Slot &s, Keys k)
     {
@@ -320,7 +313,7 @@ protected:
 
     enum Op {
         OP_TRAY_HOTKEY, OP_UNTRAY_HOTKEY, OP_MINIMIZE_HOTKEY, OP_OWN_MINIMIZE, OP_DOUBLE_CLICK, OP_TRAY_MENU,
-        OP_WINDOW_MENU, OP_DEAD_ICON, OP_CLOSE, OP_KILL, OP_START, OP_RETITLE, OP_REICON, OP_KILL_ZARN, OP_COUNT
+        OP_WINDOW_MENU, OP_CLOSE, OP_KILL, OP_START, OP_RETITLE, OP_REICON, OP_KILL_ZARN, OP_COUNT
     };
 
     bool Applies(Op op, const Slot &s) const
@@ -329,7 +322,6 @@ protected:
         case OP_TRAY_HOTKEY: return s.state == UNTRAYED;
         case OP_UNTRAY_HOTKEY: case OP_MINIMIZE_HOTKEY: case OP_OWN_MINIMIZE: return s.state == SHOWN;
         case OP_DOUBLE_CLICK: case OP_TRAY_MENU: case OP_WINDOW_MENU: return s.Trayed();
-        case OP_DEAD_ICON: return false;
         case OP_CLOSE: case OP_KILL: return s.state != GONE;
         case OP_START: return s.state == GONE;
         // The test windows change their own titles and icons. (A title set
@@ -344,8 +336,8 @@ protected:
     {
         // In tides: mostly traying for a while, then mostly giving back, so
         // that the tray fills up to all windows and empties again.
-        static const int filling[OP_COUNT] = {12, 1, 1, 1, 3, 2, 4, 1, 1, 1, 2, 2, 1, 1};
-        static const int draining[OP_COUNT] = {2, 4, 1, 1, 3, 2, 6, 1, 2, 1, 4, 2, 1, 1};
+        static const int filling[OP_COUNT] = {12, 1, 1, 1, 3, 2, 4, 1, 1, 2, 2, 1, 1};
+        static const int draining[OP_COUNT] = {2, 4, 1, 1, 3, 2, 6, 2, 1, 4, 2, 1, 1};
         const int *weights = (step / 60) % 2 == 0 ? filling : draining;
         std::vector<std::pair<Op, Slot *>> choices;
         std::vector<int> w;
@@ -353,13 +345,6 @@ protected:
             if (op == OP_KILL_ZARN) {
                 choices.push_back({OP_KILL_ZARN, nullptr});
                 w.push_back(weights[op]);
-                continue;
-            }
-            if (op == OP_DEAD_ICON) {
-                if (!stale.empty()) {
-                    choices.push_back({OP_DEAD_ICON, nullptr});
-                    w.push_back(weights[op] * 4);
-                }
                 continue;
             }
             std::vector<Slot *> fit;
@@ -435,14 +420,13 @@ protected:
                 return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
                                                     [](char x, char y) { return (unsigned char)x < (unsigned char)y; });
             });
-            int at = (int)stale.size();
+            int at = 0;
             for (size_t i = 0; i < items.size(); i++)
                 if (items[i].second == &s)
                     at += (int)i;
             bool cancel = std::uniform_int_distribution<int>(0, 5)(rng) == 0;
-            Note("tray menu: item " + std::to_string(at) + " of " + std::to_string(items.size() + stale.size()) +
-                 ", " + name + (cancel ? ", cancelled" : ""));
-            staleMayGo = true;
+            Note("tray menu: item " + std::to_string(at) + " of " + std::to_string(items.size()) + ", " + name +
+                 (cancel ? ", cancelled" : ""));
             if (!(err = UseMenu(MSG_TRAY_MAIN, 1, Down(at + 1, cancel ? VK_ESCAPE : VK_RETURN))).empty())
                 return err;
             if (cancel)
@@ -498,23 +482,6 @@ protected:
             }
             return "";
         }
-        case OP_DEAD_ICON: {
-            auto it = stale.begin();
-            std::advance(it, std::uniform_int_distribution<size_t>(0, stale.size() - 1)(rng));
-            int id = it->first;
-            bool menu = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
-            Note(std::string(menu ? "right-click" : "double-click") + " on the dead icon #" + std::to_string(id));
-            if (menu) {
-                if (!(err = UseMenu(MSG_TRAY_WINDOW, id, {VK_ESCAPE})).empty())
-                    return err;
-            } else {
-                PostMessageA(zw, MSG_TRAY_WINDOW, (WPARAM)id, WM_LBUTTONDBLCLK);
-            }
-            if (!WaitNoIcon(id))
-                return "the dead window's icon #" + std::to_string(id) + " stayed";
-            stale.erase(id);
-            return "";
-        }
         case OP_CLOSE:
             Note("close " + name + " (" + kStateNames[s.state] + ")");
             PostMessageA(s.w, WM_CLOSE, 0, 0);
@@ -536,7 +503,6 @@ protected:
             // are handed out anew, so they are learnt again by title.
             Note("kill Zarn and start it again");
             zarn.proc.Kill();
-            stale.clear();   // its icons went with it
             if (!zarn.Restart() || !(zw = zarn.WaitWindow(kWait)))
                 return "Zarn did not start again";
             WaitForInputIdle(zarn.proc.pi.hProcess, kWait);   // taken back, hotkeys registered

@@ -7,10 +7,14 @@
 // before it and a tooltip window after it confirm it.
 #include "TrayProbe.h"
 #include <string.h>
+#include <shellapi.h>
 #include "Support.h"
 #include "ZarnMsg.h"
 
 namespace {
+
+HWND g_witness;   // the owner of this process's TrayWitness icon, if any
+const UINT kWitnessId = 77;
 
 const char *const kIconClasses[] = {"__winex11_tray_icon", "__wine_tray_icon"};
 const char *const kTrayClasses[] = {"__winex11_standalone_tray", "Shell_TrayWnd"};
@@ -58,6 +62,11 @@ bool ReadShellIconsOnce(HWND owner, std::vector<ShellIcon> *icons, std::string *
     icons->clear();
     Collect c;
     EnumWindows(ScanTopLevel, (LPARAM)&c);
+    if (c.icons.empty()) {
+        *why = "no icon window at all: the notification area cannot be seen";
+        return false;
+    }
+    bool witnessSeen = false, ownSeen = false;
     for (HWND w : c.icons) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
@@ -90,9 +99,13 @@ bool ReadShellIconsOnce(HWND owner, std::vector<ShellIcon> *icons, std::string *
             *why = "unknown icon record layout";
             return false;
         }
-        if (handleAt(self - sizeof(void *)) != owner)
-            continue;
         size_t after = self + 3 * sizeof(void *);   // past the flag and the tooltip window
+        HWND iconOwner = handleAt(self - sizeof(void *));
+        UINT iconId = *(UINT *)(rec + after + 4);
+        witnessSeen = witnessSeen || (g_witness && iconOwner == g_witness && iconId == kWitnessId);
+        if (iconOwner != owner)
+            continue;
+        ownSeen = ownSeen || iconId == 1;
         ShellIcon icon;
         icon.image = *(HICON *)(rec + self - 2 * sizeof(void *));
         icon.id = *(UINT *)(rec + after + 4);
@@ -106,6 +119,15 @@ bool ReadShellIconsOnce(HWND owner, std::vector<ShellIcon> *icons, std::string *
         int n = WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, NULL, NULL);
         icon.tip = n > 0 ? std::string(ansi, n - 1) : std::string();
         icons->push_back(icon);
+    }
+    if (g_witness && !witnessSeen) {
+        *why = "the test's own icon is not seen";
+        return false;
+    }
+    char cls[64];
+    if (!ownSeen && IsWindow(owner) && GetClassNameA(owner, cls, sizeof cls) && lstrcmpA(cls, ZARN_CLASS_NAME) == 0) {
+        *why = "Zarn runs, but its own icon is not seen";
+        return false;
     }
     return true;
 }
@@ -127,6 +149,37 @@ bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
             return false;
         Sleep(25);
     }
+}
+
+TrayWitness::TrayWitness()
+{
+    if (g_witness)
+        return;
+    HWND w = CreateWindowA("STATIC", "tray witness", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = w;
+    nid.uID = kWitnessId;
+    nid.uFlags = NIF_ICON | NIF_TIP;
+    nid.hIcon = LoadIconA(NULL, (LPCSTR)IDI_APPLICATION);
+    lstrcpynA(nid.szTip, "tray witness", sizeof nid.szTip);
+    if (w && Shell_NotifyIconA(NIM_ADD, &nid))
+        owner = g_witness = w;
+    else if (w)
+        DestroyWindow(w);
+}
+
+TrayWitness::~TrayWitness()
+{
+    if (!owner)
+        return;
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner;
+    nid.uID = kWitnessId;
+    Shell_NotifyIconA(NIM_DELETE, &nid);
+    DestroyWindow(owner);
+    g_witness = nullptr;
 }
 
 static HICON ShellImageOf(HWND owner, UINT id)

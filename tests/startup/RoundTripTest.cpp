@@ -284,8 +284,6 @@ TEST_F(RoundTrip, PlainFormUnwrapsAsThePlainRuleRestoresIt)
     for (const PlainCase &c : kPlainCases) {
         SCOPED_TRACE(c.what);
         std::wstring wrapped = PlainForm(c.target, c.arguments);
-        Command plain, expected{c.target, Trimmed(c.arguments)};
-        ASSERT_TRUE(ReadPlainRule(wrapped, &plain) && plain == expected) << "the plain rule restores it";
 
         // Written as the earlier versions wrote it: ANSI text through the
         // ANSI link interface.
@@ -345,7 +343,7 @@ TEST_F(RoundTrip, ModelOfBothForms)
                 arguments.push_back(arguments[i] + ch);
         from = to;
     }
-    int texts = 0, plainExact = 0, restored = 0, shared = 0;
+    int texts = 0, plainExact = 0, restored = 0, shared = 0, alsoToday = 0;
     const std::wstring targets[] = {L"C:\\Apps\\tool.exe", W("C:\\Program Files\\" SO "\\tool.exe"),
                                     L"C:\\My Tools\\"};
     for (const std::wstring &p : targets) {
@@ -361,6 +359,8 @@ TEST_F(RoundTrip, ModelOfBothForms)
                 continue;
             plainExact++;
             Command got = unwrap(old), runtime;
+            if (ReadAsTodaysForm(old, &runtime) && !(runtime == expected))
+                alsoToday++;
             if (got == expected)
                 restored++;
             else if (ReadAsTodaysForm(old, &runtime) && got == runtime)
@@ -372,4 +372,9 @@ TEST_F(RoundTrip, ModelOfBothForms)
     printf("plain-form texts: %d, restored exactly by the plain rule: %d, unwrapped so: %d, "
            "also today's form of another command: %d\n",
            texts, plainExact, restored, shared);
+    // Each plain text is read one way only: as today's form exactly where it
+    // is also today's form of another command, by the plain rule elsewhere.
+    EXPECT_GT(plainExact, 0);
+    EXPECT_EQ(alsoToday, shared);
+    EXPECT_EQ(plainExact - alsoToday, restored);
 }

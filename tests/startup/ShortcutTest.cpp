@@ -495,8 +495,6 @@ TEST_F(Shortcuts, NothingIsWrittenThatCouldNotComeBackWhole)
         {"unwrap with a working directory cut", false, zarn, L"/J \"" + wtool + L"\"", L"", longPath, 0},
         {"unwrap with an icon location cut", false, zarn, L"/J \"" + wtool + L"\"", longPath, L"", 0},
     };
-    ASSERT_EQ(1022u, wrappedLength(argumentsFor(1022, dbcs)));
-    ASSERT_EQ(1022u, wrappedLength(argumentsFor(1022, wide)));
     int i = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,6 +514,11 @@ TEST_F(Shortcuts, NothingIsWrittenThatCouldNotComeBackWhole)
         if (!c.result) {
             EXPECT_EQ(before, FileBytes(dir + "n" + std::to_string(i - 1) + ".lnk")) << "the file is left as it was";
             continue;
+        }
+        if (c.wrap) {
+            LinkPropsW written;
+            ASSERT_TRUE(ReadLink(path, &written));
+            EXPECT_EQ(wrappedLength(c.arguments), written.arguments.size()) << "the case is not at the length it names";
         }
         ShortcutInfo wrapped;
         ASSERT_EQ(1, ReadShortcut(path.c_str(), &wrapped));

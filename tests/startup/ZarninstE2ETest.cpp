@@ -379,7 +379,8 @@ TEST_F(ZarninstE2E, ListsTheShortcutsOfBothFoldersUserFirstEachReversed)
     ASSERT_TRUE(Open());
     std::vector<Item> items = list.Items();
     EXPECT_EQ(expected, Texts(items));
-    EXPECT_EQ(2, std::count(expected.begin(), expected.end(), "Both"));
+    std::vector<std::string> shown = Texts(items);
+    EXPECT_EQ(2, std::count(shown.begin(), shown.end(), "Both")) << "one item for each folder's shortcut";
 
     std::vector<int> images;
     for (const Item &item : items) {

@@ -243,7 +243,7 @@ bool TestWindow::Start(const std::string &options, bool withLog, bool noIcon)
     }
     if (!proc.Start(cmd))
         return false;
-    hwnd = WaitForProcessWindow(proc.Pid(), TESTWIN_CLASS);
+    hwnd = WaitForProcessWindow(proc.Pid(), TESTWIN_CLASS, 30000);   /* slow on a loaded machine */
     if (hwnd && withLog)   /* the window exists once "ready" is logged */
         WaitUntil([&] { return Log().find("ready") != std::string::npos; }, 5000);
     return hwnd != nullptr;

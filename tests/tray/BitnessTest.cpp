@@ -54,7 +54,8 @@ protected:
 
     void StartZarn()
     {
-        ASSERT_EQ(nullptr, FindHelper()) << "a helper of an earlier Zarn still runs";
+        // The helper of the Zarn before ends after it.
+        ASSERT_TRUE(WaitUntil([] { return FindHelper() == nullptr; })) << "a helper of an earlier Zarn still runs";
         ASSERT_TRUE(zarn.Start());
         zw = zarn.WaitWindow();
         ASSERT_NE(nullptr, zw);
@@ -107,7 +108,8 @@ protected:
     {
         PressOn(w, kTrayIn);
         ASSERT_TRUE(WaitHidden()) << "TrayIn did not hide the window";
-        EXPECT_FALSE(IsIconic(w) && IsWindowVisible(w));
+        ASSERT_TRUE(WaitUntil([&] { return HasIcon(kFirstTrayedId); })) << "hidden without its icon " << why;
+        EXPECT_EQ(1, AskRegistered(zw, w)) << "hidden, but not in Zarn's registry";
     }
     // What the shell sends when the icon is double-clicked.
     void DoubleClick(int id)
@@ -157,7 +159,6 @@ TEST_P(Road, TrayRestoreMinimizeAgainUntrayAndExit)
     Open(kind);
 
     TrayByHotkey();
-    EXPECT_TRUE(WaitUntil([&] { return HasIcon(kFirstTrayedId); })) << why;
     bool is32 = kind == NOTEPAD32 || kind == TESTWIN32;
     EXPECT_EQ(is32, FindHelper() != nullptr) << "the helper runs for 32-bit programs only";
 

@@ -31,6 +31,7 @@ bool Marked(HWND w) { return GetPropA(w, ZARN_MARK) != nullptr; }
 
 class Keep : public ::testing::Test {
 protected:
+    TrayWitness witness;   // "no icon left" is read beside an icon that is seen
     ZarnSandbox zarn;
     HWND zw = nullptr;
     std::vector<std::unique_ptr<TestWindow>> wins;
@@ -207,15 +208,19 @@ TEST_F(Keep, KilledZarnsWindowsComeBackAsTheyWere)
         EXPECT_FALSE(Marked(w)) << TitleOf(w);
 
     // They behave as trayed: hooked again, and their icons answer.
+    if (np32) {
+        ASSERT_TRUE(ShowTrayed(np32)) << "the 32-bit window taken back does not come back from its icon";
+    }
     for (HWND w : {shown, np32}) {
-        if (!w || (w == np32 && !ShowTrayed(np32)))
-            continue;
+        if (!w)
+            continue;   // no 32-bit program in this run (said above)
         PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }, kWait)) << TitleOf(w) << " minimized, not hidden";
     }
     EXPECT_TRUE(ShowTrayed(hidden));
     DWORD_PTR r;
-    SendMessageTimeoutA(hidden, TW_SETTITLE, 5, 0, SMTO_NORMAL, kWait, &r);
+    ASSERT_TRUE(SendMessageTimeoutA(hidden, TW_SETTITLE, 5, 0, SMTO_NORMAL, kWait, &r) && r == 1);
+    ASSERT_EQ("Keep hidden 5", TitleOf(hidden)) << "the program did not take its new title";
     ASSERT_TRUE(Flush());
     EXPECT_NE(0, IdOf(hidden)) << "the new title did not reach the icon";
 
@@ -348,18 +353,23 @@ TEST_P(KeepFeed, NoTrayedWindowIsLost)
     ASSERT_TRUE(ShowTrayed(shown));
 
     const size_t kHuge = 4u << 20;
+    // Wine carries at most about 2 MB of data in one message between
+    // processes (a larger send is never delivered): the fed data is 1 MB.
+    const size_t kFed = 1u << 20;
     std::string huge(kHuge - 1, 'x');
     DWORD_PTR r;
     switch (c.what) {
     case FEED_COPYDATA:
     case FEED_COPYDATA_TITLE: {
-        COPYDATASTRUCT cds{c.what == FEED_COPYDATA ? (ULONG_PTR)77 : (ULONG_PTR)COPYDATA_TITLE, (DWORD)kHuge,
+        COPYDATASTRUCT cds{c.what == FEED_COPYDATA ? (ULONG_PTR)77 : (ULONG_PTR)COPYDATA_TITLE, (DWORD)kFed,
                            (void *)huge.c_str()};
-        SendMessageTimeoutA(zw, WM_COPYDATA, (WPARAM)hidden, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &r);
+        ASSERT_TRUE(SendMessageTimeoutA(zw, WM_COPYDATA, (WPARAM)hidden, (LPARAM)&cds, SMTO_ABORTIFHUNG, 30000, &r))
+            << "the 1 MB send did not reach Zarn: " << GetLastError();
         break;
     }
     case FEED_PROGRAM_TITLE:
-        ASSERT_TRUE(SendMessageTimeoutA(hidden, TW_LONGTITLE, kHuge, 0, SMTO_NORMAL, 30000, &r));
+        ASSERT_TRUE(SendMessageTimeoutA(hidden, TW_LONGTITLE, kHuge, 0, SMTO_NORMAL, 30000, &r) && r == 1);
+        ASSERT_EQ((int)kHuge, GetWindowTextLengthW(hidden)) << "the program did not take the 4 MB title";
         break;
     case FEED_QUIT:
         PostMessageA(zw, WM_QUIT, 0, 0);
@@ -390,8 +400,8 @@ TEST_P(KeepFeed, NoTrayedWindowIsLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Feeds, KeepFeed, ::testing::Values(
-    FeedCase{"CopyDataOfFourMegabytes", FEED_COPYDATA, false},
-    FeedCase{"TitleCopyDataOfFourMegabytes", FEED_COPYDATA_TITLE, false},
+    FeedCase{"CopyDataOfAMegabyte", FEED_COPYDATA, false},
+    FeedCase{"TitleCopyDataOfAMegabyte", FEED_COPYDATA_TITLE, false},
     FeedCase{"ProgramSetsAFourMegabyteTitle", FEED_PROGRAM_TITLE, false},
     FeedCase{"PostedQuit", FEED_QUIT, true}),
     [](const ::testing::TestParamInfo<FeedCase> &i) { return std::string(i.param.name); });
