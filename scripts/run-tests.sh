@@ -2,7 +2,10 @@
 # Sets up, builds both presets and runs every test for both builds: the x64
 # build under wine64 in a 64-bit prefix, the x86 build under 32-bit Wine in a
 # 32-bit prefix, each on its own private Xvfb. Both ctest summaries close the
-# output; the exit status is non-zero when either run fails.
+# output; the exit status is non-zero when either run fails, when a run finds
+# no test, when a test program needed Wine to start it again twice, or when
+# the x86 suite cannot run at all (ZARN_ALLOW_NO_X86=1 lets that one pass,
+# still shouted in the summary).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -33,9 +36,9 @@ i386_unsupported() {
 # run_ctest x64|x86 [ctest args]: one build's whole suite; its log keeps the summary.
 run_ctest() {
   local build=$top/build/$1; shift
-  rm -f "$build/ctest.log" "$build/wine-restarts.log"
+  rm -f "$build/ctest.log" "$build/wine-restarts.log" "$build/skips.log"
   zarn_display_up "$build" || return 1
-  ctest --test-dir "$build" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$build/ctest.log"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 600 "$@" 2>&1 | tee "$build/ctest.log"
 }
 
 status=0
@@ -44,6 +47,10 @@ run_ctest x64 "$@" || status=1
 skipped=""
 if why=$(i386_unsupported); then
   skipped="!!! x86 TESTS SKIPPED: $why. The 32-bit product is NOT tested on this machine. !!!"
+  if [ "${ZARN_ALLOW_NO_X86:-0}" != 1 ]; then
+    skipped="$skipped (failing the run; ZARN_ALLOW_NO_X86=1 allows it)"
+    status=1
+  fi
 else
   echo "== x86 build: 32-bit Wine, 32-bit prefix"
   run_ctest x86 "$@" || status=1
@@ -56,6 +63,15 @@ for arch in x64 x86; do
   echo "$arch: ${line:-no ctest summary}"
   if [ -s "build/$arch/wine-restarts.log" ]; then
     sed "s/^/$arch: Wine did not start /" "build/$arch/wine-restarts.log"
+    twice=$(cut -d: -f1 "build/$arch/wine-restarts.log" | sort | uniq -d)
+    if [ -n "$twice" ] || grep -qv 'started again: status 0$' "build/$arch/wine-restarts.log"; then
+      echo "$arch: FAILED: a test program needed a second start more than once, or its second start failed too"
+      status=1
+    fi
+  fi
+  if [ -s "build/$arch/skips.log" ]; then
+    echo "$arch: $(wc -l <"build/$arch/skips.log") test case(s) skipped:"
+    sed "s/^/$arch:   /" "build/$arch/skips.log"
   fi
 done
 exit $status

@@ -45,23 +45,31 @@ if [ ! -f "$WINEPREFIX/.zarn-unmanaged" ]; then
       "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
       /usr/lib/wine/wineserver -w && touch "$WINEPREFIX/.zarn-unmanaged"; fi ) 8>"$build/wineprefix.lock"
 fi
-# A test or bench program (this build's bin folder) prints before its first
-# test; one that Wine ends with a failure before it printed a byte was never
-# started (seen once in a whole run: a failure after 0.01 s, no output). Such a
-# start is tried once more and written down; run-tests.sh lists it at the end.
+# A test program (this build's bin folder, not bench_*) prints before its
+# first test; one that Wine ends with a failure within its first second,
+# before it printed a byte, was never started (seen once in a whole run).
+# Such a start is tried once more and written down; run-tests.sh lists it at
+# the end and fails the run when one program needed it twice. A bench program
+# prints only when it ends, so its silent failure is a failure: never re-run.
+# Skipped gtest cases are written down as well, so a summary shows them.
 case $1 in
+  "$build"/bin/bench_*.exe) exec "$wine" "$@" ;;
   "$build"/bin/*.exe) ;;
   *) exec "$wine" "$@" ;;
 esac
 seen=$(mktemp "$build/wine-run.XXXXXX") || exec "$wine" "$@"
 trap 'rm -f "$seen"' EXIT
+name=$(basename "$1")
+start=$(date +%s%N)
 "$wine" "$@" 2>&1 | tee "$seen"
 rc=${PIPESTATUS[0]}
-if [ "$rc" -ne 0 ] && [ ! -s "$seen" ]; then
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+if [ "$rc" -ne 0 ] && [ ! -s "$seen" ] && [ "$ms" -lt 1000 ]; then
   "$wine" "$@" 2>&1 | tee "$seen"
   again=${PIPESTATUS[0]}
-  echo "$(basename "$1"): Wine ended it with status $rc before it printed anything; started again: status $again" |
+  echo "$name: Wine ended it with status $rc after $ms ms before it printed anything; started again: status $again" |
     tee -a "$build/wine-restarts.log" >&2
   rc=$again
 fi
+grep -a '^\[  SKIPPED \] [^ ]*\.' "$seen" | sed "s/^/$name: /" >>"$build/skips.log"
 exit "$rc"

@@ -70,8 +70,7 @@ protected:
 
     void SetUp() override
     {
-        if (sizeof(void *) == 4)
-            GTEST_SKIP() << "the helper serves the 64-bit Zarn; 32-bit Windows has one bitness";
+        ASSERT_EQ(8u, sizeof(void *)) << "the helper serves the 64-bit Zarn: an x64 test only";
         WNDCLASSA wc{};
         wc.lpfnWndProc = ReportProc;
         wc.hInstance = GetModuleHandleA(NULL);

@@ -63,8 +63,7 @@ protected:
     }
     void SetUp() override
     {
-        if (sizeof(void *) == 4)
-            GTEST_SKIP() << "32-bit Windows runs one bitness of program";
+        ASSERT_EQ(8u, sizeof(void *)) << "32-bit Windows runs one bitness of program: an x64 test only";
         StartZarn();
         if (zarn.withHelper) {
             ASSERT_TRUE(zarn.HasHelper()) << "x86\\ZarnHook.exe and the 32-bit ZarnDLL.DLL come from the x86 "
