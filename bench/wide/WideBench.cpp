@@ -5,6 +5,8 @@
 // the tray menu from the request until it is on screen (every item measured
 // and drawn). It uses only calls that earlier sources of Zarn have too, so
 // the same program, built against them, gives the figures from before.
+// With "ascii" the titles are "Cafe n": the same text for every version, so
+// the cost of the text's own characters (glyphs from other fonts) is left out.
 #include <windows.h>
 #include <stdio.h>
 #include <algorithm>
@@ -31,7 +33,7 @@ double Now()
 }
 
 // The other program: kWindows Unicode windows, then it waits to be ended.
-int RunWindows(HANDLE ready)
+int RunWindows(HANDLE ready, bool ascii)
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
@@ -40,7 +42,7 @@ int RunWindows(HANDLE ready)
     RegisterClassW(&wc);
     for (int i = 0; i < kWindows; i++) {
         wchar_t title[64];
-        wsprintfW(title, L"Caf\u00E9 \u2615 \u30E1\u30E2 %d", i);
+        wsprintfW(title, ascii ? L"Cafe %d" : L"Caf\u00E9 \u2615 \u30E1\u30E2 %d", i);
         CreateWindowExW(0, L"ZarnWideBench", title, WS_OVERLAPPEDWINDOW, 20 + i, 20 + i, 300, 150, NULL,
                         NULL, wc.hInstance, NULL);
     }
@@ -102,14 +104,16 @@ double Median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && strcmp(argv[1], "/windows") == 0)
-        return RunWindows((HANDLE)(ULONG_PTR)strtoull(argv[2], NULL, 10));
+    if (argc >= 3 && strcmp(argv[1], "/windows") == 0)
+        return RunWindows((HANDLE)(ULONG_PTR)strtoull(argv[2], NULL, 10), argc > 3);
+    bool ascii = argc > 1 && strcmp(argv[1], "ascii") == 0;
 
     SECURITY_ATTRIBUTES sa{sizeof sa, NULL, TRUE};
     HANDLE ready = CreateEventA(&sa, TRUE, FALSE, NULL);
     char exe[MAX_PATH], cmd[MAX_PATH + 64];
     GetModuleFileNameA(NULL, exe, sizeof exe);
-    snprintf(cmd, sizeof cmd, "\"%s\" /windows %llu", exe, (unsigned long long)(ULONG_PTR)ready);
+    snprintf(cmd, sizeof cmd, "\"%s\" /windows %llu%s", exe, (unsigned long long)(ULONG_PTR)ready,
+             ascii ? " ascii" : "");
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -147,8 +151,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < kMenuRuns; i++)
         menu.push_back(ShowTrayMenu(main));
 
-    printf("%zu windows of another program, titles outside the ANSI code page, %d trayed\n", c.windows.size(),
-           g_tray.count - 1);
+    printf("%zu windows of another program, titles %s, %d trayed\n", c.windows.size(),
+           ascii ? "in ASCII" : "outside the ANSI code page", g_tray.count - 1);
     printf("TrayIn step, per window: median %.3f ms, max %.3f ms; all %zu: %.1f ms\n", Median(trayIn),
            *std::max_element(trayIn.begin(), trayIn.end()), trayIn.size(), total);
     printf("tray menu, request to on screen (%d items): median %.1f ms of %d runs\n", g_tray.count - 1,
