@@ -140,6 +140,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WndProcCopyData, ::testing::Values(
     CopyCase{"LaunchWithNullData", COPYDATA_LAUNCH, nullptr, 0, false, ""}),
     [](const ::testing::TestParamInfo<CopyCase> &i) { return std::string(i.param.name); });
 
+// The wide command of a second start is answered as understood, whatever
+// it holds (at most cbData bytes of whole units are taken); the ANSI kinds
+// are answered as before.
+TEST_F(WndProc, WideCommandIsAnsweredAsUnderstood)
+{
+    const wchar_t command[] = L"zarn-no-such-program-\u2603.exe";
+    EXPECT_EQ(COPYDATA_HANDLED, CopyData(COPYDATA_LAUNCH_WIDE, command, sizeof command));
+    EXPECT_EQ(COPYDATA_HANDLED, CopyData(COPYDATA_LAUNCH_WIDE, command, 5));   // no zero, half a unit
+    EXPECT_EQ(COPYDATA_HANDLED, CopyData(COPYDATA_LAUNCH_WIDE, nullptr, 40));
+    const char ansi[] = "zarn-no-such-program.exe";
+    EXPECT_EQ(0, CopyData(COPYDATA_LAUNCH, ansi, sizeof ansi));
+    EXPECT_EQ(0, CopyData(COPYDATA_OPEN, ansi, sizeof ansi));
+    EXPECT_EQ(1, SendMessageA(main, MSG_IS_MANAGED, 0, 0));   // still answering
+}
+
 TEST_F(WndProc, DoubleClickRestoresAndKeepsTheIcon)
 {
     int id = 0;
