@@ -19,35 +19,47 @@ int IsZarnWindow(HWND window)
     return window && window == GetMainWindow();
 }
 
-/* Restores handed to another program's thread and not yet carried out. The
-   hook reports a minimized window's WM_ACTIVATE, and a restore passes through
-   the minimized state: such reports are stale until the window has answered. */
-#define RESTORING_MAX 16
-static HWND g_restoring[RESTORING_MAX];
-static int g_restoringNext;
+/* Changes Zarn queued to other programs' windows and not yet carried out,
+   each confirmed by a WM_NULL queued behind it. While a window has one, the
+   state it shows now says nothing about the state it will have. A restore
+   passes through the minimized state, and the hook reports a minimized
+   window's WM_ACTIVATE: while a restore is pending, such reports are stale. */
+#define QUEUED_MAX (TRAY_LAST_ID + 16)
+
+typedef struct QueuedWindow {
+    HWND window;     /* null: a free slot */
+    int changes;     /* confirmations still to come */
+    int restores;    /* of which restores */
+} QueuedWindow;
+
+static QueuedWindow g_queued[QUEUED_MAX];
+static int g_queuedLost;   /* a change went untracked: every window counts as changing */
+static int g_hidingStopped;   /* Zarn is giving every window back */
+
+static QueuedWindow *FindQueued(HWND window)
+{
+    for (int i = 0; i < QUEUED_MAX; i++)
+        if (g_queued[i].window == window)
+            return &g_queued[i];
+    return NULL;
+}
+
+static int HasQueuedChange(HWND window)
+{
+    return g_queuedLost || FindQueued(window) != NULL;
+}
 
 static int IsRestoring(HWND window)
 {
-    for (int i = 0; i < RESTORING_MAX; i++)
-        if (g_restoring[i] == window)
-            return 1;
-    return 0;
+    QueuedWindow *q = FindQueued(window);
+    return q && q->restores > 0;
 }
 
-static void ForgetRestoring(HWND window)
+/* The window's queued reports made on the way through a restore are stale,
+   unless it is minimized again by now; reports about other windows are
+   handled now, as the window procedure would. */
+static void DropStaleReports(HWND window)
 {
-    for (int i = 0; i < RESTORING_MAX; i++)
-        if (g_restoring[i] == window)
-            g_restoring[i] = NULL;
-}
-
-/* The window has carried the restore out. Its reports still queued were made
-   on the way, unless it is minimized again by now; reports about other
-   windows are handled now, as the window procedure would. */
-static VOID CALLBACK RestoreCarriedOut(HWND window, UINT msg, ULONG_PTR data, LRESULT result)
-{
-    (void)msg, (void)data, (void)result;
-    ForgetRestoring(window);
     HWND zarn = GetMainWindow();
     MSG report;
     if (!zarn || IsIconic(window))
@@ -58,30 +70,99 @@ static VOID CALLBACK RestoreCarriedOut(HWND window, UINT msg, ULONG_PTR data, LR
             HideTrayedWindow((HWND)report.wParam);
 }
 
-/* Show requests are queued to the window's own thread: a program that does
-   not answer holds up only itself, never Zarn. */
+/* The window's thread has carried out what was queued before the WM_NULL. */
+static VOID CALLBACK ChangeCarriedOut(HWND window, UINT msg, ULONG_PTR restore, LRESULT result)
+{
+    (void)msg, (void)result;
+    QueuedWindow *q = FindQueued(window);
+    if (q) {
+        q->changes--;
+        if (restore && q->restores > 0)
+            q->restores--;
+        if (q->changes <= 0)
+            ZeroMemory(q, sizeof *q);
+    }
+    if (restore)
+        DropStaleReports(window);
+}
+
+/* Notes a change just queued to the window, confirmed once its thread gets
+   that far. */
+static void NoteQueued(HWND window, int restore)
+{
+    QueuedWindow *q = FindQueued(window);
+    if (!q && (q = FindQueued(NULL)) != NULL)
+        q->window = window;
+    if (!q) {
+        g_queuedLost = 1;
+        return;
+    }
+    q->changes++;
+    if (restore)
+        q->restores++;
+    if (!SendMessageCallbackA(window, WM_NULL, 0, 0, ChangeCarriedOut, (ULONG_PTR)restore))
+        ChangeCarriedOut(window, WM_NULL, (ULONG_PTR)restore, 0);
+}
+
+static int HasPendingChanges(void)
+{
+    for (int i = 0; i < QUEUED_MAX; i++)
+        if (g_queued[i].window)
+            return 1;
+    return 0;
+}
+
+/* The one rule for giving a window back: it ends shown whatever order its
+   thread carries out what Zarn queued to it, because the shows are queued
+   behind all of that. Nothing is decided from a state that queued work is
+   about to change; a window shown as it is, with nothing of Zarn's pending,
+   is left as it is (a maximized window stays maximized). Shows are queued,
+   never waited for: a program that does not answer holds up only itself. */
+static void QueueShows(HWND window, int activate)
+{
+    if (!IsWindowVisible(window) || HasQueuedChange(window)) {
+        /* Through the minimized state so that SW_RESTORE activates it. */
+        ShowWindowAsync(window, SW_SHOWMINIMIZED);
+        ShowWindowAsync(window, SW_RESTORE);
+    } else if (IsIconic(window)) {
+        ShowWindowAsync(window, SW_RESTORE);
+        if (activate)
+            SetForegroundWindow(window);
+    } else if (activate) {
+        SetForegroundWindow(window);
+    }
+    NoteQueued(window, 1);
+}
+
+void GiveBackWindow(HWND window)
+{
+    if (window && !IsZarnWindow(window))
+        QueueShows(window, 0);
+}
+
+/* The record and the mark go only once the shows are queued: whatever
+   happens to Zarn from here on, the window comes back or stays marked. */
 void RestoreWindow(HWND window, int removeFromTray)
 {
     if (!window || IsZarnWindow(window))
         return;
+    QueueShows(window, 1);
     if (removeFromTray)
         TrayRemoveWindow(window);
-    else if (!IsRestoring(window)) {
-        g_restoring[g_restoringNext] = window;
-        g_restoringNext = (g_restoringNext + 1) % RESTORING_MAX;
+}
+
+void WaitForPendingChanges(DWORD timeout)
+{
+    DWORD start = GetTickCount();
+    while (HasPendingChanges()) {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= timeout)
+            break;
+        /* Only the confirmations (and other sent messages) are handled. */
+        MsgWaitForMultipleObjects(0, NULL, FALSE, timeout - spent, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    if (IsWindowVisible(window)) {
-        if (IsIconic(window))
-            ShowWindowAsync(window, SW_RESTORE);
-        SetForegroundWindow(window);
-    } else {
-        /* Through the minimized state so that SW_RESTORE activates it. */
-        ShowWindowAsync(window, SW_SHOWMINIMIZED);
-        ShowWindowAsync(window, SW_RESTORE);
-    }
-    /* Answered after the requests above (at once for a window of this thread). */
-    if (!SendMessageCallbackA(window, WM_NULL, 0, 0, RestoreCarriedOut, 0))
-        ForgetRestoring(window);
 }
 
 void TrayRestoreByIdAny(int id, int removeFromTray)
@@ -91,12 +172,20 @@ void TrayRestoreByIdAny(int id, int removeFromTray)
         RestoreWindow(window, removeFromTray);
 }
 
+void StopHiding(int stop)
+{
+    g_hidingStopped = stop;
+}
+
 /* A report while the window's restore is under way is stale: not hidden. */
 int HideTrayedWindow(HWND window)
 {
-    if (IsZarnWindow(window) || !TrayFindId(window) || IsRestoring(window))
+    if (g_hidingStopped || IsZarnWindow(window) || !TrayFindId(window) || IsRestoring(window))
         return 0;
+    if (!IsWindowVisible(window) && !HasQueuedChange(window))
+        return 1;   /* hidden already, and nothing queued will show it */
     ShowWindowAsync(window, SW_HIDE);
+    NoteQueued(window, 0);
     return 1;
 }
 
@@ -117,18 +206,21 @@ int TrayAdoptWindow(HWND window)
     return TrayAddIcon(NULL, window, icon, title);
 }
 
+/* The hide is queued right behind the minimize: the window goes as soon as
+   its thread gets to it, and the hook's report of the minimize then finds
+   it hidden already. A window without a hook is never left minimized
+   beside its icon either. */
 int TrayInWindow(HWND window)
 {
     if (!TrayAdoptWindow(window))
         return 0;
-    ForgetRestoring(window);   /* going into the tray now, whatever came before */
+    QueuedWindow *q = FindQueued(window);
+    if (q)
+        q->restores = 0;   /* going into the tray now, whatever came before */
     if (!(GetWindowLongA(window, GWL_STYLE) & WS_MINIMIZE)) {
         ShowWindowAsync(window, SW_MINIMIZE);
-        if (TrayIsHooked(window))
-            return 1;   /* the hook's report hides it */
+        NoteQueued(window, 0);
     }
-    /* Already minimized, or no hook will ever report it: never leave it
-       minimized beside its icon. */
     HideTrayedWindow(window);
     return 1;
 }

@@ -7,7 +7,16 @@
    hotkey or a report; its record leaves only by Zarn's exit path. */
 int  IsZarnWindow(HWND window);
 
+/* Shows the window (and brings it to the front); with removeFromTray its
+   record, icon, hook and mark go once the shows are queued. */
 void RestoreWindow(HWND window, int removeFromTray);
+/* Queues the shows that give a window back, without activating it. */
+void GiveBackWindow(HWND window);
+/* Handles confirmations until every change Zarn queued to other programs'
+   windows has been carried out, at most timeout ms. */
+void WaitForPendingChanges(DWORD timeout);
+/* While every window is given back, no report hides one again. */
+void StopHiding(int stop);
 void TrayRestoreByIdAny(int id, int removeFromTray);
 int  HideTrayedWindow(HWND window);
 int  TrayInWindow(HWND window);

@@ -87,6 +87,11 @@ void ReleaseTrayedWindow(HWND window)
         RemovePropA(window, ZARN_MARK);
 }
 
+void UnmarkWindow(HWND window)
+{
+    RemovePropA(window, ZARN_MARK);
+}
+
 void ReleaseAllWatches(void)
 {
     for (int i = 0; i < KEEP_SLOTS; i++)
@@ -96,12 +101,10 @@ void ReleaseAllWatches(void)
 
 void ForgetWindow(HWND window)
 {
-    /* The one rule: a hidden window that still exists is never dropped
-       without being shown. */
-    if (IsWindow(window) && !IsWindowVisible(window))
-        RestoreWindow(window, 1);
-    else
-        TrayRemoveWindow(window);
+    /* A window that still exists is never dropped without being given back. */
+    if (IsWindow(window))
+        GiveBackWindow(window);
+    TrayRemoveWindow(window);
     RemovePropA(window, ZARN_MARK);
 }
 

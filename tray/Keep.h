@@ -10,6 +10,7 @@
 
 void KeepTrayedWindow(HWND window);     /* mark it and watch its process */
 void ReleaseTrayedWindow(HWND window);  /* unmark it and stop watching */
+void UnmarkWindow(HWND window);         /* only the mark, at exit */
 void ReleaseAllWatches(void);           /* at teardown */
 /* At start-up: takes back every top-level window with the mark, as it is
    (hidden or shown); one that cannot be taken back is shown. Returns how

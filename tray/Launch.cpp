@@ -111,7 +111,7 @@ static BOOL CALLBACK ScoreLaunchedWindow(HWND window, LPARAM param)
         score++;
     WCHAR title[LAUNCH_TITLE_SIZE];
     title[0] = 0;
-    GetWindowTextW(window, title, LAUNCH_TITLE_SIZE - 1);
+    InternalGetWindowText(window, title, LAUNCH_TITLE_SIZE - 1);   /* never waits on the program */
     if (title[0])
         score++;
 

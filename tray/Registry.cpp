@@ -224,24 +224,53 @@ void TrayRemoveWindow(HWND window)
         TrayRestoreAll();   /* Zarn's own icon is going */
 }
 
+/* Every trayed window back, in two passes: first each window's shows are
+   queued and only then its mark taken off, so that Zarn ended at any moment
+   leaves every window still hidden marked for the next Zarn; then, once the
+   windows have carried the shows out (or the wait is over), the icons and
+   hooks go. Nothing here waits on one window at a time. */
 void TrayRestoreAll(void)
 {
-    /* Every trayed window back, newest first. */
+    HWND windows[TRAY_LAST_ID];
+    int count = 0;
+    TrayLock();
+    for (TrayEntry *e = g_tray.head; e && count < TRAY_LAST_ID; e = e->next)
+        if (e->id != TRAY_FIRST_ID)
+            windows[count++] = e->window;
+    TrayUnlock();
+    StopHiding(1);
+    for (int i = 0; i < count; i++) {
+        if (IsWindow(windows[i]))
+            GiveBackWindow(windows[i]);
+        UnmarkWindow(windows[i]);
+    }
+    if (count)
+        WaitForPendingChanges(GIVE_BACK_WAIT);
+
     for (;;) {
         TrayLock();
-        int next = g_tray.head ? g_tray.head->id : 0;
+        int next = 0;
+        HWND window = NULL;
+        for (TrayEntry *e = g_tray.head; e && !next; e = e->next)
+            if (e->id != TRAY_FIRST_ID) {
+                next = e->id;
+                window = e->window;
+            }
         TrayUnlock();
         if (!next)
             break;
-        TrayRestoreById(next, 1);
-        /* Normally gone now (restored, or dropped as dead by the lookup);
-           never let one stubborn record spin this loop. */
+        /* One trayed meanwhile (a sent message handled in the wait) is
+           given back the same way. */
+        if (IsWindow(window) && GetPropA(window, ZARN_MARK))
+            GiveBackWindow(window);
+        TrayRemoveWindow(window);
         TrayLock();
-        int stuck = g_tray.head && g_tray.head->id == next;
+        int stuck = FindById(g_tray.head, next) != NULL;
         TrayUnlock();
         if (stuck)
-            TrayRemoveId(next);
+            TrayRemoveId(next);   /* never let one stubborn record spin this loop */
     }
+    StopHiding(0);
 }
 
 void TrayRestoreById(int id, int removeFromTray)

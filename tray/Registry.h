@@ -60,5 +60,6 @@ void TrayRemoveId(int id);
 #define ICON_QUERY_TIMEOUT 500   /* ms for one WM_GETICON to another program */
 #define TIP_RENEW_TIMER    0x5A54   /* main window timer of the title re-reads */
 #define TIP_RENEW_INTERVAL 100   /* ms between them */
+#define GIVE_BACK_WAIT     3000  /* ms the exit waits for the windows it gives back */
 
 #endif

@@ -4,6 +4,8 @@
  *   /child /owned /sysret=N /log=FILE /handoff=CMD /exitafter=MS /noshow-icon
  *   /busy=MS (not ready for input for MS ms at start) /ticks (log start and
  *   ready tick counts) /cmdshow (show the window as WinMain's nCmdShow says)
+ *   /destroysend=MS (WM_DESTROY waits MS ms on another thread, answering
+ *   sent messages meanwhile, and the program stays after its window is gone)
  * It logs the messages tests care about to FILE, one line each.
  */
 #include <windows.h>
@@ -18,6 +20,33 @@ static char g_log[MAX_PATH];
 static HWND g_child, g_owned, g_ownedEdit;
 static LRESULT g_sysResult;
 static int g_lateMs;
+static HWND g_other;   /* /destroysend: a window of another thread */
+static DWORD g_destroySendMs;
+
+static LRESULT CALLBACK OtherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_APP) {
+        Sleep(g_destroySendMs);
+        return 1;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+static DWORD WINAPI OtherThread(LPVOID ready)
+{
+    WNDCLASSA oc = {};
+    oc.lpfnWndProc = OtherProc;
+    oc.hInstance = GetModuleHandleA(NULL);
+    oc.lpszClassName = TESTWIN_CLASS "Other";
+    RegisterClassA(&oc);
+    g_other = CreateWindowExA(0, oc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                              oc.hInstance, NULL);
+    SetEvent((HANDLE)ready);
+    MSG msg;
+    while (GetMessageA(&msg, NULL, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    return 0;
+}
 
 static void Log(const char *fmt, ...)
 {
@@ -118,6 +147,11 @@ static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_DESTROY:
         Log("destroy");
+        if (g_other) {
+            SendMessageA(g_other, WM_APP, 0, 0);
+            Log("destroy sent");
+            return 0;   /* the program stays */
+        }
         PostQuitMessage(0);
         return 0;
     }
@@ -151,6 +185,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow)
     }
     if ((v = Option("/busy")))
         Sleep((DWORD)atoi(v));
+    if ((v = Option("/destroysend"))) {
+        g_destroySendMs = (DWORD)atoi(v);
+        HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
+        CloseHandle(CreateThread(NULL, 0, OtherThread, ready, 0, NULL));
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+    }
 
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
