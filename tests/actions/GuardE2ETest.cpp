@@ -18,9 +18,6 @@ namespace {
 
 const Keys kAltF4{MOD_ALT, VK_F4};
 const DWORD kWait = 10000;
-// A hotkey's effect on a healthy window while other programs hang: bounded,
-// where a Zarn that waited on them would never get there.
-const DWORD kResponsive = 1000;
 
 bool WaitStartUpDone()
 {
@@ -375,6 +372,22 @@ void KillProgram(const std::string &exeName)
     CloseHandle(snap);
 }
 
+// A running process of this program file, or 0.
+DWORD ProgramPid(const std::string &exeName)
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32 pe{};
+    pe.dwSize = sizeof pe;
+    DWORD pid = 0;
+    for (BOOL ok = Process32First(snap, &pe); ok && !pid; ok = Process32Next(snap, &pe))
+        if (lstrcmpiA(pe.szExeFile, exeName.c_str()) == 0)
+            pid = pe.th32ProcessID;
+    CloseHandle(snap);
+    return pid;
+}
+
 bool WindowOfProcessShown(DWORD pid, const char *cls)
 {
     return FindProcessWindow(pid, cls, true) != nullptr;
@@ -418,14 +431,14 @@ TEST_F(Guard, HungAndAskingProgramsHoldUpNothingElse)
     PostMessageA(zw, WM_COMMAND, IDM_RESTORE, 0);
     PostMessageA(zw, WM_COMMAND, IDM_CLOSE_WINDOW, 0);
 
-    // TrayIn on another window still works, and at once.
-    ASSERT_TRUE(Focus(next->hwnd));
-    PumpFor(150);
-    DWORD pressed = GetTickCount();
-    PressKey(kTrayIn.mods, kTrayIn.vk);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(next->hwnd); }, kResponsive))
-        << "TrayIn not done within " << kResponsive << " ms";
-    printf("TrayIn beside a hung program and an asking one: hidden after %lu ms\n", GetTickCount() - pressed);
+    // TrayIn on another window still works while the hung program still
+    // hangs and notepad still asks: Zarn waited on neither.
+    ASSERT_TRUE(PressHotkeyOn(next->hwnd, kTrayIn));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(next->hwnd); }, kWait)) << "not trayed";
+    DWORD_PTR answer;
+    EXPECT_FALSE(SendMessageTimeoutA(hung->hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &answer))
+        << "the hung program answered before TrayIn was seen done";
+    EXPECT_TRUE(WindowOfProcessShown(notepad.Pid(), "#32770")) << "notepad stopped asking before TrayIn was seen done";
 
     // Another trayed program sets its title meanwhile, and Zarn shows it.
     DWORD_PTR r = 0;
@@ -445,7 +458,8 @@ TEST_F(Guard, HungAndAskingProgramsHoldUpNothingElse)
 }
 
 // The hook's title report waits for Zarn only for a bounded time: a trayed
-// program can set its title while Zarn is busy waiting for a launched one.
+// program can set its title while a launched program is still busy (which
+// Zarn may be waiting for).
 TEST_F(Guard, TrayedProgramSetsItsTitleWhileZarnWaitsForALaunch)
 {
     TestWindow *t = Open("/title=Titled");
@@ -459,15 +473,16 @@ TEST_F(Guard, TrayedProgramSetsItsTitleWhileZarnWaitsForALaunch)
     Process second;
     ASSERT_TRUE(second.Start("\"" + zarn.Exe() + "\" /J \"\\\"" + dir + exeName + "\\\" /busy=20000\"",
                              zarn.dir.c_str()));
-    bool busy = WaitUntil([&] {
-        DWORD_PTR r;
-        return !SendMessageTimeoutA(zw, MSG_IS_MANAGED, 0, 0, SMTO_NORMAL, 200, &r);
-    }, kWait);
-    ASSERT_TRUE(busy) << "Zarn did not start waiting for the launch";
+    DWORD launched = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (launched = ProgramPid(exeName)) != 0; }, 30000)) << "Zarn did not launch it";
+    HANDLE busy = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, launched);
+    ASSERT_NE(nullptr, busy);
 
     PostMessageA(t->hwnd, TW_SETTITLE, 9, 0);
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf(t->hwnd) == "Titled 9"; }, 5000))
-        << "the trayed program is held up by Zarn's wait";
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf(t->hwnd) == "Titled 9"; }, kWait)) << "the title did not change";
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForInputIdle(busy, 0))
+        << "the title changed only once the launched program was ready: held up by Zarn's wait";
+    CloseHandle(busy);
 
     KillProgram(exeName);
     second.Kill();

@@ -76,6 +76,20 @@ FILETIME WriteTime(const std::string &path)
 
 bool SameTime(const FILETIME &a, const FILETIME &b) { return CompareFileTime(&a, &b) == 0; }
 
+// Dates a file back to 2001, so that any rewrite shows in its write time
+// without waiting for the clock to move on.
+bool DateBack(const std::string &path)
+{
+    SYSTEMTIME st{2001, 1, 1, 1, 12, 0, 0, 0};
+    FILETIME old;
+    HANDLE f = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    bool ok = f != INVALID_HANDLE_VALUE && SystemTimeToFileTime(&st, &old) && SetFileTime(f, NULL, NULL, &old);
+    if (f != INVALID_HANDLE_VALUE)
+        CloseHandle(f);
+    return ok;
+}
+
 std::wstring WindowTextW(HWND w)
 {
     wchar_t text[256] = L"";
@@ -503,9 +517,10 @@ TEST_F(ZarninstE2E, ApplyWithoutChangeWritesNothingAndKeepsTheList)
     std::vector<std::string> paths = {Link(user + "Plain.lnk", tool), Wrapped(user + "Wrapped.lnk"),
                                       Link(common + "Flipped.lnk", tool)};
     std::vector<FILETIME> times;
-    for (const std::string &p : paths)
+    for (const std::string &p : paths) {
+        ASSERT_TRUE(DateBack(p)) << p;
         times.push_back(WriteTime(p));
-    Sleep(1100);   // so that any rewrite would show in the write times
+    }
 
     ASSERT_TRUE(Open());
     std::vector<Item> before = list.Items();

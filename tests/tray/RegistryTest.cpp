@@ -281,6 +281,7 @@ TEST_F(Registry, AWindowThatStopsAnsweringCostsAtMostTheTimeOut)
     // A window on another thread of ours, whose thread then stops answering.
     HWND hung = nullptr;
     HANDLE release = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE woke = CreateEventA(NULL, TRUE, FALSE, NULL);
     std::thread t([&] {
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
@@ -289,20 +290,21 @@ TEST_F(Registry, AWindowThatStopsAnsweringCostsAtMostTheTimeOut)
         RegisterClassA(&wc);
         hung = CreateWindowA("ZarnHungWindow", "hung", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
                              NULL, NULL, GetModuleHandleA(NULL), NULL);
-        WaitForSingleObject(release, INFINITE);   // never pumps while we ask
+        // Never pumps while we ask; wakes after a minute at the latest, so
+        // that an unbounded ask ends (and is seen to have waited for it).
+        WaitForSingleObject(release, 60000);
+        SetEvent(woke);
         DestroyWindow(hung);
     });
     ASSERT_TRUE(WaitUntil([&] { return hung != nullptr; }, 5000));
-    DWORD start = GetTickCount();
     HICON icon = GetWindowSmallIcon(hung);
-    DWORD took = GetTickCount() - start;
+    // The answer came while the window's thread still slept.
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(woke, 0)) << "the ask waited for the hung thread";
     SetEvent(release);
     t.join();
     CloseHandle(release);
-    printf("GetWindowSmallIcon on a hung window took %lu ms\n", took);
+    CloseHandle(woke);
     EXPECT_NE(nullptr, icon);   // the program file's icon
-    // Two requests with a 500 ms bound each; without the bound it never returns.
-    EXPECT_LT(took, 5000u);
 }
 
 }  // namespace
