@@ -200,4 +200,21 @@ TEST_F(ReAdd, RecordTrayedAnewUnderAFreedIdIsReAdded)
     EXPECT_EQ(ids[1], TrayFindId(fresh));
 }
 
+// The walk's use-after-free checks stand only where freed records really
+// change: a block of a record's size, freed, no longer holds what was
+// written into it (the heap's own links aside).
+TEST(HeapChecking, AFreedRecordIsFilledWithAPattern)
+{
+    const size_t size = sizeof(TrayEntry);
+    BYTE *block = (BYTE *)HeapAlloc(GetProcessHeap(), 0, size);
+    ASSERT_NE(nullptr, block);
+    memset(block, 0xA5, size);
+    HeapFree(GetProcessHeap(), 0, block);
+    size_t kept = 0;
+    for (size_t i = 2 * sizeof(void *); i < size; i++)   // past the free list's links
+        kept += block[i] == 0xA5;
+    EXPECT_EQ(0u, kept) << "freed records keep their contents: this run has no heap checking "
+                           "(WINEDEBUG=warn+heap), so a use after free would go unseen";
+}
+
 }  // namespace
