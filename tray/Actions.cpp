@@ -11,6 +11,7 @@
 #include "Menus.h"
 #include "Picker.h"
 #include "Text.h"
+#include "Rules.h"
 
 #define ANSWER_TIMEOUT 500   /* ms another program has to answer a question */
 
@@ -66,8 +67,8 @@ static void DropStaleReports(HWND window)
         return;
     while (PeekMessageA(&report, zarn, MSG_WINDOW_MINIMIZED, MSG_WINDOW_MINIMIZED,
                         PM_REMOVE | PM_QS_POSTMESSAGE))
-        if ((HWND)report.wParam != window)
-            HideTrayedWindow((HWND)report.wParam);
+        if ((HWND)report.wParam != window && !HideTrayedWindow((HWND)report.wParam))
+            RulesWindowMinimized((HWND)report.wParam);
 }
 
 /* The window's thread has carried out what was queued before the WM_NULL. */
@@ -192,6 +193,31 @@ int HideTrayedWindow(HWND window)
 int HasSystemMenu(HWND window)
 {
     return (GetWindowLongA(window, GWL_STYLE) >> 19) & 1;
+}
+
+int IsBeingRestored(HWND window)
+{
+    return IsRestoring(window);
+}
+
+/* Visible, not a pop-up, enabled, titled, and larger than 10 by 10 in its
+   restored rectangle (so that a minimized window counts). The title is read
+   without asking the window's thread, which may be busy. */
+int IsOrdinaryWindow(HWND window)
+{
+    LONG style = GetWindowLongA(window, GWL_STYLE);
+    if (!(style & WS_VISIBLE) || (style & WS_POPUP) || (style & WS_DISABLED))
+        return 0;
+    WINDOWPLACEMENT placement;
+    ZeroMemory(&placement, sizeof placement);
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window, &placement))
+        return 0;
+    const RECT *r = &placement.rcNormalPosition;
+    if (r->right - r->left <= 10 || r->bottom - r->top <= 10)
+        return 0;
+    WCHAR title[2];
+    return InternalGetWindowText(window, title, 2) > 0;
 }
 
 int TrayAdoptWindow(HWND window)

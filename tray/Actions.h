@@ -24,6 +24,10 @@ int  TrayInWindow(HWND window);
    window as it is: its id, or 0 if refused. */
 int  TrayAdoptWindow(HWND window);
 int  HasSystemMenu(HWND window);
+/* The one test of an ordinary top-level window (picker, launch, rules). */
+int  IsOrdinaryWindow(HWND window);
+/* A restore of the window is under way: its minimize reports are stale. */
+int  IsBeingRestored(HWND window);
 void ToggleTopMost(HWND window);
 HWND FindFocusedTopLevelWindow(void);
 int  RunHotkeyAction(HWND window, int id);

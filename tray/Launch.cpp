@@ -9,13 +9,12 @@
 #include "ZarnMsg.h"
 #include "Main.h"
 #include "Launch.h"
+#include "Actions.h"
 
 #define LAUNCH_READY_WAIT   30000   /* ms the main thread waits for the program */
 #define LAUNCH_SEARCH_TIME  30000   /* ms of searching after the program is ready */
 #define LAUNCH_SEARCH_PAUSE 500     /* ms between two passes */
 #define LAUNCH_FULL_SCORE   4
-#define LAUNCH_MIN_SIZE     10      /* width and height must be greater */
-#define LAUNCH_TITLE_SIZE   1024
 
 /* What the worker of one launch owns from its start: the command copy (null
    if it could not be made) and the ready event (null if it could not be
@@ -94,30 +93,9 @@ static BOOL CALLBACK ScoreLaunchedWindow(HWND window, LPARAM param)
     if (pid != search->processId)
         return TRUE;
 
-    int score = 0;
-    WINDOWPLACEMENT wp;
-    ZeroMemory(&wp, sizeof wp);
-    wp.length = sizeof wp;
-    GetWindowPlacement(window, &wp);
-    /* The restored rectangle, so that a program started minimized counts. */
-    LONG width = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
-    LONG height = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
-    if (width > LAUNCH_MIN_SIZE && height > LAUNCH_MIN_SIZE)
-        score++;
-    LONG style = GetWindowLongA(window, GWL_STYLE);
-    if ((style & WS_VISIBLE) && !(style & WS_POPUP))
-        score++;
-    if (!(style & WS_DISABLED))
-        score++;
-    WCHAR title[LAUNCH_TITLE_SIZE];
-    title[0] = 0;
-    InternalGetWindowText(window, title, LAUNCH_TITLE_SIZE - 1);   /* never waits on the program */
-    if (title[0])
-        score++;
-
-    /* Strictly better only: among equals the first one met stays. */
-    if (score > search->bestScore) {
-        search->bestScore = score;
+    /* Only an ordinary window is ever reported: the first one met stays. */
+    if (search->bestScore < LAUNCH_FULL_SCORE && IsOrdinaryWindow(window)) {
+        search->bestScore = LAUNCH_FULL_SCORE;
         search->bestWindow = window;
     }
     return TRUE;

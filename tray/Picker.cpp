@@ -15,6 +15,7 @@
 #include "Menus.h"
 #include "Picker.h"
 #include "Text.h"
+#include "Actions.h"
 
 static int g_sizingDepth;
 static int g_sizeKnown;
@@ -67,25 +68,8 @@ BOOL CALLBACK CollectPickerCandidate(HWND window, LPARAM param)
     if (candidates->count >= PICKER_MAX)
         return TRUE;
 
-    WINDOWPLACEMENT placement;
-    ZeroMemory(&placement, sizeof placement);
-    placement.length = sizeof placement;
-    GetWindowPlacement(window, &placement);
-    /* The restored rectangle, so that minimized windows are offered too. */
-    const RECT *r = &placement.rcNormalPosition;
-    if (r->right - r->left <= 10 || r->bottom - r->top <= 10)
+    if (!IsOrdinaryWindow(window))
         return TRUE;
-
-    LONG style = GetWindowLongA(window, GWL_STYLE);
-    if (!(style & WS_VISIBLE) || (style & WS_POPUP) || (style & WS_DISABLED))
-        return TRUE;
-
-    char title[1024];
-    title[0] = 0;
-    GetWindowTextA(window, title, sizeof title - 1);
-    if (!title[0])
-        return TRUE;
-
     candidates->windows[candidates->count++] = window;
     return TRUE;
 }
