@@ -13,6 +13,8 @@
 #define MSG_WINDOW_MINIMIZED  2031   /* hook: wParam window */
 #define MSG_WINDOW_LAUNCHED   2034   /* launch worker: wParam main window of the program */
 #define MSG_IS_MANAGED        2035   /* GetMsgProc asks before turning close into minimize */
+#define MSG_WINDOW_SHOWN      2036   /* hook: wParam a window whose thread may show a new window */
+#define MSG_WINDOW_KEPT       2037   /* hook: wParam window minimized with Shift held (instead of 2031) */
 #define MSG_START_COMMAND     3024   /* posted to itself: wParam mode, lParam heap block */
 
 #define COPYDATA_LAUNCH  1
