@@ -16,6 +16,7 @@
 #include "Hotkeys.h"
 #include "Hooks.h"
 #include "Keep.h"
+#include "Rules.h"
 
 #if defined(_M_IX86) || defined(__i386__)
 static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA");
@@ -200,6 +201,7 @@ void TearDownZarn(HWND window)
     if (IsWindow(window))
         DestroyWindow(window);
     TrayRestoreAll();
+    RulesStop();
     HotkeyUnregisterAll(window);
     DestroyTrayMenus();
     TrayRegistryFree();
@@ -258,6 +260,7 @@ int ZarnMain(HINSTANCE instance)
         return ReleaseAndExit(mutex, exitCode);
 
     TakeBackMarkedWindows();   /* windows a Zarn before this one left trayed */
+    RulesStart();
     LoadTrayMenus(instance);
     HotkeyRegisterAll(window);
     if (mode != START_NONE)

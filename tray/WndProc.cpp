@@ -15,6 +15,7 @@
 #include "Picker.h"
 #include "Launch.h"
 #include "Keep.h"
+#include "Rules.h"
 
 /* WM_COPYDATA may come from anybody: take at most cbData bytes, up to the
    first zero byte, into a block of our own that is always terminated. */
@@ -214,11 +215,18 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         TraySetIcon((HWND)wParam, IsZarnWindow((HWND)wParam) ? NULL : (HICON)lParam);
         return 0;
     case MSG_WINDOW_DESTROYED:
-        if (!IsZarnWindow((HWND)wParam))
+        if (!IsZarnWindow((HWND)wParam)) {
+            RulesWindowGone((HWND)wParam);
             CheckWindowGone((HWND)wParam);   /* anyone may post it */
+        }
         break;
     case MSG_WINDOW_MINIMIZED:
-        return HideTrayedWindow((HWND)wParam);
+        return HideTrayedWindow((HWND)wParam) || RulesWindowMinimized((HWND)wParam);
+    case MSG_WINDOW_KEPT:
+        return RulesWindowKept((HWND)wParam);
+    case MSG_WINDOW_SHOWN:
+        RulesWindowShown((HWND)wParam);
+        return 0;
     case MSG_WINDOW_LAUNCHED:
         TrayInWindow((HWND)wParam);
         return 0;

@@ -6,6 +6,8 @@
  *   ready tick counts) /cmdshow (show the window as WinMain's nCmdShow says)
  *   /destroysend=MS (WM_DESTROY waits MS ms on another thread, answering
  *   sent messages meanwhile, and the program stays after its window is gone)
+ *   /count=N (N-1 more windows of the same kind on the same thread, titled
+ *   "<title> 2" .. "<title> N", shown at once after the first)
  * It logs the messages tests care about to FILE, one line each.
  */
 #include <windows.h>
@@ -248,6 +250,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow)
         ShowWindow(hwnd, cmdShow);
     else
         ShowWindow(hwnd, Option("/min") ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    if ((v = Option("/count"))) {
+        for (int i = 2; i <= atoi(v); i++) {
+            char title[300];
+            snprintf(title, sizeof title, "%s %d", g_title, i);
+            HWND more = CreateWindowExA(0, TESTWIN_CLASS, title, style, 100 + 4 * i, 100 + 4 * i, w, h,
+                                        NULL, NULL, instance, NULL);
+            if (more)
+                ShowWindow(more, SW_SHOWNORMAL);
+        }
+    }
     if (Option("/ticks"))
         Log("ticks %lu %lu", startTick, GetTickCount());
     Log("ready %p", (void *)hwnd);
