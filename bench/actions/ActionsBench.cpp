@@ -64,8 +64,6 @@ void Settle()
     }
 }
 
-bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
-
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

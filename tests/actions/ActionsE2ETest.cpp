@@ -12,7 +12,6 @@ namespace {
 
 const int kFirstTrayedId = 2;   // Zarn's own icon is 1; the lowest free id is handed out
 
-bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 bool Has(const std::string &log, const char *text) { return log.find(text) != std::string::npos; }
 
 // A test window whose log can be read from a mark on.
@@ -27,21 +26,6 @@ struct LoggedWindow : TestWindow {
     void Mark() { mark = Log().size(); }
     std::string Since() const { return Log().substr(mark); }
 };
-
-// Zarn holds its mutex from before its window exists until after its
-// hotkeys are registered, then closes it: once the window is there, a
-// mutex that is gone or can be taken means the start-up is complete.
-bool WaitStartUpDone()
-{
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, ZARN_MUTEX_NAME);
-    if (!mutex)
-        return true;
-    DWORD r = WaitForSingleObject(mutex, 10000);
-    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
-        ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    return r == WAIT_OBJECT_0;
-}
 
 class ZarnE2E : public ::testing::Test {
 protected:

@@ -19,25 +19,6 @@ namespace {
 const Keys kAltF4{MOD_ALT, VK_F4};
 const DWORD kWait = 10000;
 
-bool WaitStartUpDone()
-{
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, ZARN_MUTEX_NAME);
-    if (!mutex)
-        return true;
-    DWORD r = WaitForSingleObject(mutex, kWait);
-    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
-        ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    return r == WAIT_OBJECT_0;
-}
-
-std::string TitleOf(HWND w)
-{
-    char t[256] = "";
-    GetWindowTextA(w, t, sizeof t);
-    return t;
-}
-
 class Guard : public ::testing::Test {
 protected:
     ZarnSandbox zarn;

@@ -53,13 +53,6 @@ struct Slot {
     }
 };
 
-std::string TitleOf(HWND w)
-{
-    char t[256] = "";
-    GetWindowTextA(w, t, sizeof t);
-    return t;
-}
-
 unsigned EnvNumber(const char *name, unsigned fallback)
 {
     char v[32];
@@ -141,7 +134,6 @@ protected:
     // 1 only for a window in Zarn's registry, which Zarn then hides: asked
     // only of windows that should be hidden or should not be registered.
     LRESULT AskRegistered(HWND w) { return ::AskRegistered(zw, w); }
-    bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
     int LowestFreeId() const
     {

@@ -306,6 +306,27 @@ DWORD ZarnSandbox::Close(DWORD timeoutMs)
 
 HWND FindZarnWindow() { return FindWindowA("ZarnCLASS2", NULL); }
 
+bool WaitStartUpDone(DWORD timeoutMs)
+{
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, ZARN_MUTEX_NAME);
+    if (!mutex)
+        return true;
+    DWORD r = WaitForSingleObject(mutex, timeoutMs);
+    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
+        ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return r == WAIT_OBJECT_0;
+}
+
+std::string TitleOf(HWND w)
+{
+    char t[256] = "";
+    GetWindowTextA(w, t, sizeof t);
+    return t;
+}
+
+bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
 void PressKey(UINT modifiers, UINT vk)
 {
     INPUT in[10];

@@ -89,6 +89,15 @@ struct ZarnSandbox {
 /* A Zarn window of some other process that is still around, if any. */
 HWND FindZarnWindow();
 
+/* Zarn holds its mutex from before its window exists until after its
+   hotkeys are registered: once the window is there, a mutex that is gone
+   or can be taken means the start-up is complete. */
+bool WaitStartUpDone(DWORD timeoutMs = 10000);
+
+/* A window's title (up to 255 bytes) and always-on-top state. */
+std::string TitleOf(HWND w);
+bool IsTopMost(HWND w);
+
 /* Real key presses through SendInput: modifiers down, key, modifiers up. */
 void PressKey(UINT modifiers, UINT vk);
 

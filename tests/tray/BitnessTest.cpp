@@ -31,8 +31,6 @@ bool Is32Bit(HANDLE process)
     return IsWow64Process(process, &wow) && wow;
 }
 
-bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
-
 // The helper's message window, of whichever process; null when none runs.
 HWND FindHelper() { return FindWindowExA(HWND_MESSAGE, NULL, ZARN_HELPER_CLASS, NULL); }
 

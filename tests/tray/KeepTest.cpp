@@ -20,13 +20,6 @@ namespace {
 
 const DWORD kWait = 10000;
 
-std::string TitleOf(HWND w)
-{
-    char t[256] = "";
-    GetWindowTextA(w, t, sizeof t);
-    return t;
-}
-
 bool Marked(HWND w) { return GetPropA(w, ZARN_MARK) != nullptr; }
 
 class Keep : public ::testing::Test {

@@ -30,13 +30,6 @@ struct Program {
     Kind kind;
 };
 
-std::string TitleOf(HWND w)
-{
-    char t[64] = "";
-    GetWindowTextA(w, t, sizeof t);
-    return t;
-}
-
 class Rules : public ::testing::Test {
 protected:
     ZarnSandbox zarn;
