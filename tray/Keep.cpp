@@ -14,12 +14,15 @@
 #include "Keep.h"
 
 #define KEEP_SLOTS    TRAY_LAST_ID   /* at least one per trayed window */
-#define PROBE_TIMEOUT 500            /* ms a window's thread gets to show it is alive */
+
+/* A destruction check under way: a WM_NULL queued to the window's thread. */
+enum { CHECK_NONE, CHECK_ASKED, CHECK_AGAIN };
 
 typedef struct KeptWindow {
     HWND window;     /* null: a free slot */
     HANDLE process;  /* the window's program, or null */
     HANDLE wait;     /* the pool's wait on it, or null */
+    int check;       /* CHECK_* */
 } KeptWindow;
 
 static KeptWindow g_kept[KEEP_SLOTS];
@@ -64,6 +67,7 @@ static void ReleaseKept(KeptWindow *k)
     k->window = NULL;
     k->process = NULL;
     k->wait = NULL;
+    k->check = CHECK_NONE;
 }
 
 void KeepTrayedWindow(HWND window)
@@ -108,20 +112,47 @@ void ForgetWindow(HWND window)
     RemovePropA(window, ZARN_MARK);
 }
 
+/* The window's thread has got to the WM_NULL: a window destroyed by then is
+   gone; one reported again meanwhile is looked at once more. */
+static VOID CALLBACK CheckAnswered(HWND window, UINT msg, ULONG_PTR data, LRESULT result)
+{
+    (void)msg, (void)data, (void)result;
+    KeptWindow *k = FindKept(window);
+    int again = k && k->check == CHECK_AGAIN;
+    if (k)
+        k->check = CHECK_NONE;
+    if (!IsWindow(window))
+        ForgetWindow(window);
+    else if (again)
+        CheckWindowGone(window);
+}
+
+/* A window being destroyed exists until its thread is done with it, and a
+   thread that sends to another one inside WM_DESTROY answers meanwhile: so
+   nothing is decided from an answer now. The window's thread is asked to
+   answer when it gets there, and Zarn goes on; the hook reports the end of
+   the destruction too, and the end of the program is watched, so a window
+   that is gone is always looked at again. A flood of reports costs one
+   question per window at a time. */
 void CheckWindowGone(HWND window)
 {
     if (!TrayFindId(window))
         return;
-    if (IsWindow(window)) {
-        /* A window being destroyed exists until its thread is done with it,
-           and that thread answers nothing before then; a window that
-           answers (or whose thread is hung) is alive and stays trayed. */
-        DWORD_PTR answer;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, PROBE_TIMEOUT, &answer);
-        if (IsWindow(window))
-            return;
+    if (!IsWindow(window)) {
+        ForgetWindow(window);
+        return;
     }
-    ForgetWindow(window);
+    KeptWindow *k = FindKept(window);
+    if (k && k->check != CHECK_NONE) {
+        k->check = CHECK_AGAIN;
+        return;
+    }
+    if (SendMessageCallbackA(window, WM_NULL, 0, 0, CheckAnswered, 0)) {
+        if (k)
+            k->check = CHECK_ASKED;
+    } else if (!IsWindow(window)) {
+        ForgetWindow(window);
+    }
 }
 
 static BOOL CALLBACK TakeBackWindow(HWND window, LPARAM count)

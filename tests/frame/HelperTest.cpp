@@ -149,8 +149,10 @@ TEST_F(Helper, HooksA32BitThreadWhoseReportsComeStraightHere)
     // Hooked again, it reports the window's end.
     ASSERT_NE(0u, Ask(HELPER_START_HOOK, GetWindowThreadProcessId(tw.hwnd, NULL)));
     PostMessageA(tw.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return Count(MSG_WINDOW_DESTROYED) >= 1; }));
-    EXPECT_EQ(1, Count(MSG_WINDOW_DESTROYED));
+    // At the start of its destruction and at its end (WM_NCDESTROY).
+    EXPECT_TRUE(WaitUntil([&] { return Count(MSG_WINDOW_DESTROYED) >= 2; }));
+    Settle();
+    EXPECT_EQ(2, Count(MSG_WINDOW_DESTROYED));
 }
 
 TEST_F(Helper, RefusesThreadsItCannotHook)

@@ -259,8 +259,10 @@ TEST_F(Hook, ReportsDestruction)
 {
     HookIt();
     PostMessageA(tw.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return Count(MSG_WINDOW_DESTROYED, tw.hwnd) == 1; }, 5000));
-    EXPECT_EQ(0, Of(MSG_WINDOW_DESTROYED, tw.hwnd)[0].lParam);
+    // At the start of its destruction and at its end (WM_NCDESTROY).
+    EXPECT_TRUE(WaitUntil([&] { return Count(MSG_WINDOW_DESTROYED, tw.hwnd) == 2; }, 5000));
+    for (const auto &report : Of(MSG_WINDOW_DESTROYED, tw.hwnd))
+        EXPECT_EQ(0, report.lParam);
 }
 
 TEST_F(Hook, TwoHooksOnOneThreadReportTwice)

@@ -92,6 +92,9 @@ static LRESULT CALLBACK CallWndHookProc(int code, WPARAM wParam, LPARAM lParam)
             RemovePropA(cwp->hwnd, KEPT_MARK);
             PostMessageA(target, MSG_WINDOW_DESTROYED, (WPARAM)cwp->hwnd, 0);
             break;
+        case WM_NCDESTROY:   /* the last message: Zarn looks again once it is gone */
+            PostMessageA(target, MSG_WINDOW_DESTROYED, (WPARAM)cwp->hwnd, 0);
+            break;
         case WM_SIZE:
             if (cwp->wParam == SIZE_MINIMIZED)
                 PostMessageA(target, MinimizeReport(cwp->hwnd, 1), (WPARAM)cwp->hwnd, 0);
