@@ -1,8 +1,8 @@
 /*
  * "/J": start a program and tray its main window once it exists.
- * The main thread only waits for the program to become ready for input; a
- * worker of each launch searches for the window and posts it back, so the
- * search never holds up Zarn's messages.
+ * Each launch has a worker of its own that starts the program, waits for it
+ * and searches for its window, and posts the window back: Zarn's window
+ * procedure never waits for a program, and launches run side by side.
  */
 #include <windows.h>
 #include <string.h>
@@ -11,18 +11,10 @@
 #include "Launch.h"
 #include "Actions.h"
 
-#define LAUNCH_READY_WAIT   30000   /* ms the main thread waits for the program */
+#define LAUNCH_READY_WAIT   30000   /* ms the worker waits for the program to be ready */
 #define LAUNCH_SEARCH_TIME  30000   /* ms of searching after the program is ready */
 #define LAUNCH_SEARCH_PAUSE 500     /* ms between two passes */
 #define LAUNCH_FULL_SCORE   4
-
-/* What the worker of one launch owns from its start: the command copy (null
-   if it could not be made) and the ready event (null if it could not be
-   created). The worker frees the one and signals and closes the other. */
-typedef struct LaunchRequest {
-    WCHAR *command;
-    HANDLE ready;
-} LaunchRequest;
 
 /* The worker's search for the started program's main window. */
 typedef struct LaunchSearch {
@@ -49,39 +41,19 @@ static void FreeCommand(WCHAR *command)
         HeapFree(GetProcessHeap(), 0, command);
 }
 
-static void ReleaseReady(HANDLE *ready)
-{
-    if (!*ready)
-        return;
-    SetEvent(*ready);
-    CloseHandle(*ready);
-    *ready = NULL;
-}
+static DWORD WINAPI LaunchWorker(LPVOID command);
 
-static DWORD WINAPI LaunchWorker(LPVOID param);
-
+/* The worker owns the copy from its start; Zarn goes on at once. */
 void LaunchAndTray(const WCHAR *commandLine)
 {
     WCHAR *command = CopyCommand(commandLine);
-    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
-    LaunchRequest *request = (LaunchRequest *)HeapAlloc(GetProcessHeap(), 0, sizeof *request);
-    HANDLE worker = NULL;
-    if (request) {
-        request->command = command;
-        request->ready = ready;
-        worker = CreateThread(NULL, 0, LaunchWorker, request, 0, NULL);
-    }
-    if (!worker) {
-        if (request)
-            HeapFree(GetProcessHeap(), 0, request);
-        FreeCommand(command);
-        if (ready)
-            CloseHandle(ready);
+    if (!command)
         return;
-    }
-    /* A null event returns at once: the launch goes on without the wait. */
-    WaitForSingleObject(ready, LAUNCH_READY_WAIT);
-    CloseHandle(worker);
+    HANDLE worker = CreateThread(NULL, 0, LaunchWorker, command, 0, NULL);
+    if (worker)
+        CloseHandle(worker);
+    else
+        FreeCommand(command);
 }
 
 /* EnumWindows callback over a LaunchSearch; rates windows of its process. */
@@ -101,12 +73,11 @@ static BOOL CALLBACK ScoreLaunchedWindow(HWND window, LPARAM param)
     return TRUE;
 }
 
+/* Starts the program, waits (bounded) until it is ready for input, then
+   looks for its main window and reports it to Zarn's window. */
 static DWORD WINAPI LaunchWorker(LPVOID param)
 {
-    LaunchRequest *request = (LaunchRequest *)param;
-    WCHAR *command = request->command;
-    HANDLE ready = request->ready;
-    HeapFree(GetProcessHeap(), 0, request);
+    WCHAR *command = (WCHAR *)param;
 
     /* The program starts as Zarn was started (show state, position, title),
        but without Zarn's standard handles. */
@@ -120,31 +91,26 @@ static DWORD WINAPI LaunchWorker(LPVOID param)
 
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof pi);
-    if (command && CreateProcessW(NULL, command, NULL, NULL, FALSE, CREATE_NEW_PROCESS_GROUP,
-                                  NULL, NULL, &si, &pi)) {
+    if (CreateProcessW(NULL, command, NULL, NULL, FALSE, CREATE_NEW_PROCESS_GROUP,
+                       NULL, NULL, &si, &pi)) {
         LaunchSearch search;
         search.processId = pi.dwProcessId;
         search.bestWindow = NULL;
         search.bestScore = -1;
-        WaitForInputIdle(pi.hProcess, INFINITE);
+        WaitForInputIdle(pi.hProcess, LAUNCH_READY_WAIT);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
-        ReleaseReady(&ready);
 
         DWORD start = GetTickCount();
-        while (search.bestScore < LAUNCH_FULL_SCORE) {
-            if ((DWORD)(GetTickCount() - start) >= LAUNCH_SEARCH_TIME)
-                break;
+        while ((DWORD)(GetTickCount() - start) < LAUNCH_SEARCH_TIME) {
             EnumWindows(ScoreLaunchedWindow, (LPARAM)&search);
             if (search.bestScore >= LAUNCH_FULL_SCORE) {
                 PostMessageA(GetMainWindow(), MSG_WINDOW_LAUNCHED, (WPARAM)search.bestWindow, 0);
-                FreeCommand(command);
-                return 0;
+                break;
             }
             Sleep(LAUNCH_SEARCH_PAUSE);
         }
     }
     FreeCommand(command);
-    ReleaseReady(&ready);
     return 0;
 }

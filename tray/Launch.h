@@ -3,9 +3,9 @@
 #define ZARN_LAUNCH_H
 #include <windows.h>
 
-/* Main thread: starts the command on a worker and waits until the program is
-   ready for input (at most LAUNCH_READY_WAIT); commandLine is used only
-   during the call. */
+/* Starts the command on a worker of its own and returns at once; the worker
+   reports the program's main window with MSG_WINDOW_LAUNCHED. commandLine
+   is used only during the call. */
 void LaunchAndTray(const WCHAR *commandLine);
 
 #endif

@@ -71,9 +71,15 @@ struct Launches {
     }
     void End()
     {
-        for (const std::string &log : logs)
+        for (const std::string &log : logs) {
             if (HWND w = WindowOf(log))
                 KillProcessId(WindowPid(w));
+            // One that never got as far as its window (never ready).
+            std::string text = ReadTextFile(log);
+            size_t at = text.find("started ");
+            if (at != std::string::npos)
+                KillProcessId(strtoul(text.c_str() + at + 8, nullptr, 10));
+        }
         for (const std::string &cls : classes)
             while (HWND w = FindWindowA(cls.c_str(), NULL)) {
                 DWORD pid = WindowPid(w);
@@ -176,10 +182,6 @@ TEST_P(Trays, LaunchedWindowEndsUpInTheTray)
 
     if (c.road == HandOver) {
         EXPECT_EQ(0u, second.Wait(45000));
-        // It returned only after the running Zarn had waited for the program.
-        if (c.options) {
-            EXPECT_NE(std::string::npos, launches.Log("prog").find("ready"));
-        }
     }
 
     HWND w = nullptr;
@@ -212,46 +214,94 @@ INSTANTIATE_TEST_SUITE_P(Table, Trays, ::testing::Values(
     TrayCase{"LongCommandHandOver", HandOver, "LONG", 0, nullptr}),
     [](const ::testing::TestParamInfo<TrayCase> &i) { return std::string(i.param.name); });
 
-unsigned long TickOf(const std::string &log, int which)
-{
-    size_t at = log.find("ticks ");
-    if (at == std::string::npos)
-        return 0;
-    char *end = nullptr;
-    unsigned long start = strtoul(log.c_str() + at + 6, &end, 10);
-    return which == 0 ? start : strtoul(end, nullptr, 10);
-}
-
-TEST(LaunchHandOver, TwoInQuickSuccessionAreLaunchedOneAfterTheOther)
+// Launches run side by side: each hand-over returns before its program is
+// ready, and every program's window is trayed.
+TEST(LaunchHandOver, SeveralAtOnceEachGetTheirWindow)
 {
     ZarnSandbox z;
     Launches launches;
     ASSERT_TRUE(z.Start());
     HWND zarn = z.WaitWindow();
     ASSERT_NE(nullptr, zarn);
-    Process a, b;
-    ASSERT_TRUE(a.Start("\"" + z.Exe() + "\" /J " +
-                        QuoteArg(launches.Command("a", "/busy=1500 /ticks /title=First"))));
-    ASSERT_TRUE(b.Start("\"" + z.Exe() + "\" /J " +
-                        QuoteArg(launches.Command("b", "/busy=1500 /ticks /title=Second"))));
-    EXPECT_EQ(0u, a.Wait(60000));
-    EXPECT_EQ(0u, b.Wait(60000));
-    HWND wa = launches.Window("a"), wb = launches.Window("b");
-    ASSERT_TRUE(wa && wb);
-    EXPECT_TRUE(WaitUntil([&] { return IsTrayed(zarn, wa) && IsTrayed(zarn, wb); }, 20000));
-
-    // Whichever came second was started only once the first was ready.
-    std::string la = launches.Log("a"), lb = launches.Log("b");
-    unsigned long startA = TickOf(la, 0), readyA = TickOf(la, 1);
-    unsigned long startB = TickOf(lb, 0), readyB = TickOf(lb, 1);
-    ASSERT_TRUE(startA && startB) << la << lb;
-    if (startA <= startB)
-        EXPECT_GE(startB, readyA) << la << lb;
-    else
-        EXPECT_GE(startA, readyB) << la << lb;
+    const char *names[] = {"a", "b", "c"};
+    for (const char *name : names) {
+        Process p;
+        ASSERT_TRUE(p.Start("\"" + z.Exe() + "\" /J " +
+                            QuoteArg(launches.Command(name, std::string("/busy=6000 /title=") + name))));
+        EXPECT_EQ(0u, p.Wait(20000));
+        EXPECT_EQ(std::string::npos, launches.Log(name).find("ready"))
+            << name << ": the hand-over waited for the program";
+    }
+    std::vector<HWND> ws;
+    for (const char *name : names) {
+        ws.push_back(launches.Window(name));
+        ASSERT_NE(nullptr, ws.back()) << name;
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        for (HWND w : ws)
+            if (!IsTrayed(zarn, w))
+                return false;
+        return true;
+    }, 30000));
     launches.End();
     EXPECT_EQ(0u, z.Close());
 }
+
+// A program slow to become ready (or never): Zarn answers meanwhile, a
+// TrayIn of another window works, and a late window is trayed when it shows.
+struct SlowCase {
+    const char *name;
+    Road road;
+    const char *options;
+    bool shows;   // within the test
+};
+
+void PrintTo(const SlowCase &c, std::ostream *os) { *os << c.name; }
+
+class SlowStart : public ::testing::TestWithParam<SlowCase> {};
+
+TEST_P(SlowStart, ZarnAnswersMeanwhile)
+{
+    const SlowCase &c = GetParam();
+    ZarnSandbox z;
+    Launches launches;
+    TestWindow other;
+    ASSERT_TRUE(other.Start("/title=Other"));
+    std::string command = launches.Command("slow", c.options);
+    Process second;
+    if (c.road == FirstStart) {
+        ASSERT_TRUE(z.Start("/J " + QuoteArg(command)));
+    } else {
+        ASSERT_TRUE(z.Start());
+        ASSERT_NE(nullptr, z.WaitWindow());
+        ASSERT_TRUE(WaitUntil([&] { return WaitForInputIdle(z.proc.pi.hProcess, 0) == 0; }));
+        ASSERT_TRUE(second.Start("\"" + z.Exe() + "\" /J " + QuoteArg(command)));
+        EXPECT_EQ(0u, second.Wait(20000));
+    }
+    HWND zarn = z.WaitWindow();
+    ASSERT_NE(nullptr, zarn);
+
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(other.hwnd) != 0; }));
+    ASSERT_TRUE(PressHotkeyOn(other.hwnd, kTrayIn));
+    EXPECT_TRUE(WaitUntil([&] { return IsTrayed(zarn, other.hwnd); }, 20000));
+    EXPECT_EQ(std::string::npos, launches.Log("slow").find("ready"))
+        << "the TrayIn waited for the slow program";
+    if (c.shows) {
+        HWND w = launches.Window("slow", 30000);
+        ASSERT_NE(nullptr, w);
+        EXPECT_TRUE(WaitUntil([&] { return IsTrayed(zarn, w); }, 20000));
+    }
+    launches.End();
+    other.proc.Kill();
+    EXPECT_EQ(0u, z.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowStart, ::testing::Values(
+    SlowCase{"NeverReadyFirstStart", FirstStart, "/busy=60000", false},
+    SlowCase{"NeverReadyHandOver", HandOver, "/busy=60000", false},
+    SlowCase{"ReadyAfter8sFirstStart", FirstStart, "/busy=8000", true},
+    SlowCase{"ReadyAfter8sHandOver", HandOver, "/busy=8000", true}),
+    [](const ::testing::TestParamInfo<SlowCase> &i) { return std::string(i.param.name); });
 
 TEST(Launch, CommandThatCannotStartReleasesZarnAtOnce)
 {

@@ -168,6 +168,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow)
         lstrcpynA(g_title, v, sizeof g_title);
     if ((v = Option("/log")))
         lstrcpynA(g_log, v, sizeof g_log);
+    Log("started %lu", GetCurrentProcessId());   /* so a program never ready can be ended */
     if ((v = Option("/sysret")))
         g_sysResult = atoi(v);
     if ((v = Option("/late")))
