@@ -71,5 +71,7 @@ if [ "$rc" -ne 0 ] && [ ! -s "$seen" ] && [ "$ms" -lt 1000 ]; then
     tee -a "$build/wine-restarts.log" >&2
   rc=$again
 fi
-grep -a '^\[  SKIPPED \] [^ ]*\.' "$seen" | sed "s/^/$name: /" >>"$build/skips.log"
+# gtest names a skipped case twice (as it runs, with its time, and in the
+# closing list): the first alone counts it once.
+grep -a -E '^\[  SKIPPED \] [^ ]+\.[^ ]+ \([0-9]+ ms\)' "$seen" | sed -e 's/\r$//' -e "s/^/$name: /" >>"$build/skips.log"
 exit "$rc"
