@@ -291,6 +291,87 @@ TEST_F(Hook, EndHookReturnsNullAndReportingStops)
     EXPECT_EQ(0, Count(WM_COPYDATA));
 }
 
+// A request to a test window of another process, answered within 5 s.
+DWORD_PTR Ask(HWND w, UINT msg, WPARAM wParam = 0)
+{
+    DWORD_PTR r = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(w, msg, wParam, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "no answer to " << msg;
+    return r;
+}
+
+// Everything posted to a test window so far has been handled: a title
+// change posted behind it has shown.
+bool FlushPosted(HWND w, unsigned n)
+{
+    PostMessageA(w, TW_SETTITLE, n, 0);
+    std::string title = "Zarn Test Window " + std::to_string(n);
+    return WaitUntil([&] { return TitleOf(w) == title; });
+}
+
+// Another process calls StartHook with its own window, for the thread this
+// test hooked and for its own: every hook's reports go to its own target,
+// once per event, whoever called last.
+TEST_F(Hook, AnotherCallersHooksTakeNothingFromThisOnes)
+{
+    HookIt();
+    TestWindow other;
+    ASSERT_TRUE(other.Start());
+    ASSERT_NE(0u, Ask(other.hwnd, TW_STARTHOOK, Thread()));
+    ASSERT_NE(0u, Ask(other.hwnd, TW_STARTHOOK, GetWindowThreadProcessId(other.hwnd, NULL)));
+
+    SendMessageA(tw.hwnd, TW_SETICON, 0, 0);
+    SendMessageA(tw.hwnd, TW_SETTITLE, 3, 0);
+    ShowWindow(tw.hwnd, SW_MINIMIZE);
+    Settle();
+    EXPECT_EQ(1, Count(MSG_ICON_CHANGED, tw.hwnd));
+    EXPECT_EQ(1, Count(WM_COPYDATA, tw.hwnd));
+    EXPECT_EQ(1, Count(MSG_WINDOW_MINIMIZED, tw.hwnd));
+    // The other caller: the same three, and its own title change below.
+    ASSERT_TRUE(FlushPosted(other.hwnd, 12));
+    EXPECT_EQ(4u, Ask(other.hwnd, TW_REPORTS));
+    EXPECT_EQ(0, Count(WM_COPYDATA, other.hwnd)) << "its own window's reports came here";
+
+    // Killed without ending its hooks: reports here go on, once each.
+    other.proc.Kill();
+    g_reports.clear();
+    SendMessageA(tw.hwnd, TW_SETICON, 0, 0);
+    Settle();
+    EXPECT_EQ(1, Count(MSG_ICON_CHANGED, tw.hwnd));
+}
+
+// The shared table has room for a bounded number of hooks: one caller
+// cannot take them all, a full table refuses a new hook without leaving
+// one behind and leaves the hooks there alone, and a caller that has ended
+// gives its room back.
+TEST_F(Hook, AFullTableRefusesNewHooksAndKeepsTheOld)
+{
+    HookIt();
+    TestWindow first, second;
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    const int kTries = 1000;   // more than the table holds
+    auto fill = [&](HWND caller) {
+        int n = 0;
+        while (n < kTries && Ask(caller, TW_STARTHOOK, 0))
+            n++;
+        return n;
+    };
+    int firstHolds = fill(first.hwnd);
+    EXPECT_GT(firstHolds, 253) << "fewer hooks than one Zarn needs";
+    EXPECT_LT(firstHolds, kTries) << "one caller took every hook there is";
+    HookIt();   // this caller still has room
+    EXPECT_LT(fill(second.hwnd), kTries);
+    EXPECT_EQ(nullptr, startHook(Thread(), reports)) << "a full table gave out a hook";
+
+    // The two hooks set here report, once each, and nothing more.
+    SendMessageA(tw.hwnd, TW_SETICON, 0, 0);
+    Settle();
+    EXPECT_EQ(2, Count(MSG_ICON_CHANGED, tw.hwnd));
+
+    first.proc.Kill();
+    HookIt();   // its room is free again
+}
+
 TEST_F(Hook, GetMsgProcTurnsCloseIntoMinimizeForManagedWindows)
 {
     HookIt();   // sets the shared target to our report window

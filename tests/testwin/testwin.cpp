@@ -8,6 +8,7 @@
  *   sent messages meanwhile, and the program stays after its window is gone)
  *   /count=N (N-1 more windows of the same kind on the same thread, titled
  *   "<title> 2" .. "<title> N", shown at once after the first)
+ *   /hookdll=PATH (the ZarnDLL.DLL that TW_STARTHOOK uses)
  * It logs the messages tests care about to FILE, one line each.
  */
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "testwin.h"
+#include "ZarnMsg.h"
 
 static char g_title[256] = "Zarn Test Window";
 static char g_log[MAX_PATH];
@@ -72,6 +74,38 @@ static const char *Option(const char *name)
         if (_strnicmp(__argv[i], name, n) == 0 && (__argv[i][n] == 0 || __argv[i][n] == '='))
             return __argv[i][n] == '=' ? __argv[i] + n + 1 : "";
     return NULL;
+}
+
+static long g_reports;   /* hook reports this window received */
+
+/* The library TW_STARTHOOK calls, loaded on first use. */
+static FARPROC HookExport(const char *name)
+{
+    static HMODULE dll;
+    if (!dll) {
+        const char *path = Option("/hookdll");
+        dll = LoadLibraryA(path && *path ? path : ZARN_DLL_NAME);
+    }
+    return dll ? GetProcAddress(dll, name) : NULL;
+}
+
+static DWORD WINAPI IdleThread(LPVOID)
+{
+    Sleep(INFINITE);
+    return 0;
+}
+
+static LRESULT StartForeignHook(HWND hwnd, DWORD thread)
+{
+    static DWORD idle;
+    if (!thread) {
+        if (!idle)
+            CloseHandle(CreateThread(NULL, 0, IdleThread, NULL, 0, &idle));
+        thread = idle;
+    }
+    typedef HGLOBAL(WINAPI * Start)(DWORD, HWND);
+    Start start = (Start)(void *)HookExport("StartHook");
+    return start ? (LRESULT)start(thread, hwnd) : 0;
 }
 
 static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -146,6 +180,25 @@ static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
     case TW_SYSRESULT:
         g_sysResult = (LRESULT)wp;
+        return 1;
+    case TW_STARTHOOK:
+        return StartForeignHook(hwnd, (DWORD)wp);
+    case TW_ENDHOOK: {
+        typedef HGLOBAL(WINAPI * End)(HGLOBAL);
+        End end = (End)(void *)HookExport("EndHook");
+        return end && end((HGLOBAL)wp) == NULL;
+    }
+    case TW_REPORTS:
+        return g_reports;
+    case MSG_ICON_CHANGED:
+    case MSG_WINDOW_DESTROYED:
+    case MSG_WINDOW_MINIMIZED:
+    case MSG_WINDOW_KEPT:
+        g_reports++;
+        return 0;
+    case WM_COPYDATA:
+        if (((const COPYDATASTRUCT *)lp)->dwData == COPYDATA_TITLE)
+            g_reports++;
         return 1;
     case WM_DESTROY:
         Log("destroy");
