@@ -13,8 +13,6 @@
 #include "Text.h"
 #include "Rules.h"
 
-#define ANSWER_TIMEOUT 500   /* ms another program has to answer a question */
-
 int IsZarnWindow(HWND window)
 {
     return window && window == GetMainWindow();
@@ -190,7 +188,7 @@ int HideTrayedWindow(HWND window)
     return 1;
 }
 
-int HasSystemMenu(HWND window)
+static int HasSystemMenu(HWND window)
 {
     return (GetWindowLongA(window, GWL_STYLE) >> 19) & 1;
 }

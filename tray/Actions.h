@@ -3,6 +3,9 @@
 #define ZARN_ACTIONS_H
 #include <windows.h>
 
+/* How long (ms) another program has to answer a question of Zarn's. */
+#define ANSWER_TIMEOUT 500
+
 /* The one rule: Zarn's own window is never the object of an action, a
    hotkey or a report; its record leaves only by Zarn's exit path. */
 int  IsZarnWindow(HWND window);
@@ -23,7 +26,6 @@ int  TrayInWindow(HWND window);
 /* Record, hook and icon for a window as traying makes them, leaving the
    window as it is: its id, or 0 if refused. */
 int  TrayAdoptWindow(HWND window);
-int  HasSystemMenu(HWND window);
 /* The one test of an ordinary top-level window (picker, launch, rules). */
 int  IsOrdinaryWindow(HWND window);
 /* A restore of the window is under way: its minimize reports are stale. */

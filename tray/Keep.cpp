@@ -103,9 +103,9 @@ void ReleaseAllWatches(void)
             ReleaseKept(&g_kept[i]);
 }
 
-void ForgetWindow(HWND window)
+/* Drops a window's record; one that still exists is given back first. */
+static void ForgetWindow(HWND window)
 {
-    /* A window that still exists is never dropped without being given back. */
     if (IsWindow(window))
         GiveBackWindow(window);
     TrayRemoveWindow(window);

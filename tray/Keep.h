@@ -19,8 +19,5 @@ int  TakeBackMarkedWindows(void);
 /* A destruction report (or the end of a program): drops the window's
    record only when the window is gone or going. */
 void CheckWindowGone(HWND window);
-/* Drops a window's record; a window that still exists and is hidden is
-   shown first. */
-void ForgetWindow(HWND window);
 
 #endif

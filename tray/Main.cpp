@@ -31,14 +31,12 @@ static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA");
 #define LOOP_FAILURE_PAUSE 50    /* ms waited before each further try */
 
 static HWND g_mainWindow;
-static HINSTANCE g_instance;
 static HICON g_smallIcon;
 static UINT g_taskbarCreated;
 static WCHAR *g_startCommand;
 
 HWND GetMainWindow(void) { return g_mainWindow; }
 HICON GetSmallIcon(void) { return g_smallIcon; }
-HINSTANCE GetZarnInstance(void) { return g_instance; }
 UINT GetTaskbarCreatedMessage(void) { return g_taskbarCreated; }
 
 /* This process's arguments, split from the wide command line by the
@@ -68,7 +66,7 @@ int StartModeOf(int argc, WCHAR *const *argv)
     return (mode != START_NONE && argc >= 3 && argv[2]) ? mode : START_NONE;
 }
 
-int GetStartMode(void)
+static int GetStartMode(void)
 {
     ReadArguments();
     return StartModeOf(g_argCount, g_args);
@@ -109,7 +107,7 @@ static int SendHandOver(HWND running, ULONG_PTR kind, const void *data, DWORD si
     return (LRESULT)answer == handled;
 }
 
-void ForwardToRunningInstance(int mode, HWND running)
+static void ForwardToRunningInstance(int mode, HWND running)
 {
     if (mode == START_NONE)
         return;
@@ -135,7 +133,6 @@ HWND CreateMainWindow(HINSTANCE instance, int *exitCode)
 {
     TrayRegistryInit();
 
-    g_instance = instance;
     g_smallIcon = (HICON)LoadImageA(instance, MAKEINTRESOURCEA(IDI_ZARN), IMAGE_ICON,
                                     16, 16, LR_DEFAULTCOLOR);
     WNDCLASSEXA wc;
@@ -169,7 +166,7 @@ void RegisterTaskbarCreated(void)
     g_taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
 }
 
-void RunMessageLoop(HWND window)
+static void RunMessageLoop(HWND window)
 {
     MSG msg;
     int failures = 0;

@@ -3,13 +3,10 @@
 #define ZARN_MAIN_H
 #include <windows.h>
 
-int  GetStartMode(void);   /* of this process's wide command line */
 /* The start mode of an argument vector: "/J" or "/O" and a command. */
 int  StartModeOf(int argc, WCHAR *const *argv);
-void ForwardToRunningInstance(int mode, HWND running);
 HWND GetMainWindow(void);
 HICON GetSmallIcon(void);
-HINSTANCE GetZarnInstance(void);
 UINT GetTaskbarCreatedMessage(void);
 /* The start command block posted at start-up, handed over once if lParam
    is that block; null for anything else. */
@@ -18,7 +15,6 @@ WCHAR *TakeStartCommand(LPARAM lParam);
 /* The start-up steps, apart so that tests can run Zarn's window in-process. */
 HWND CreateMainWindow(HINSTANCE instance, int *exitCode);
 void RegisterTaskbarCreated(void);
-void RunMessageLoop(HWND window);
 void TearDownZarn(HWND window);
 int  ZarnMain(HINSTANCE instance);
 

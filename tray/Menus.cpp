@@ -205,9 +205,8 @@ void SortWindowList(WindowListItem *items, int count)
 
 int AppendWindowListItems(WindowListItem *items, int filled, const TrayEntry *head)
 {
-    HWND own = GetMainWindow();
     for (const TrayEntry *e = head; e; e = e->next) {
-        if (e->window == own)
+        if (IsZarnWindow(e->window))
             continue;
         WindowListItem *item = &items[filled++];
         item->id = e->id;
@@ -228,13 +227,14 @@ int SnapshotTrayedWindows(WindowListItem **out)
 {
     *out = NULL;
     TrayLock();
-    if (g_tray.count <= 0) {
+    int count = TrayListCount();
+    if (count <= 0) {
         TrayUnlock();
         return 0;
     }
     WindowListItem *items = (WindowListItem *)HeapAlloc(GetProcessHeap(), 0,
-                                                        g_tray.count * sizeof *items);
-    int filled = items ? AppendWindowListItems(items, 0, g_tray.head) : 0;
+                                                        count * sizeof *items);
+    int filled = items ? AppendWindowListItems(items, 0, TrayListHead()) : 0;
     FillProcessNames(items, filled);
     TrayUnlock();
     return FinishWindowList(items, filled, out);

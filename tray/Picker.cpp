@@ -17,6 +17,12 @@
 #include "Text.h"
 #include "Actions.h"
 
+/* The untrayed windows the picker offered last, under the registry's lock. */
+static struct {
+    TrayEntry *head;
+    int count;
+} g_picker;
+
 static int g_sizingDepth;
 static int g_sizeKnown;
 static SIZE g_itemSize;
@@ -91,9 +97,9 @@ int ReplacePickerList(const PickerPair *pairs, int count)
         head = e;
     }
     TrayLock();
-    TrayEntry *old = PickerList.head;
-    PickerList.head = head;
-    PickerList.count = made;
+    TrayEntry *old = g_picker.head;
+    g_picker.head = head;
+    g_picker.count = made;
     TrayUnlock();
     while (old) {
         TrayEntry *next = old->next;
@@ -103,11 +109,25 @@ int ReplacePickerList(const PickerPair *pairs, int count)
     return count;
 }
 
-int SnapshotListedWindows(WindowListItem **out)
+const TrayEntry *PickerListHead(void) { return g_picker.head; }
+int PickerListCount(void) { return g_picker.count; }
+
+HWND PickerFindWindow(int id)
+{
+    TrayLock();
+    const TrayEntry *e = g_picker.head;
+    while (e && e->id != id)
+        e = e->next;
+    HWND window = e ? e->window : NULL;
+    TrayUnlock();
+    return window;
+}
+
+static int SnapshotListedWindows(WindowListItem **out)
 {
     *out = NULL;
     TrayLock();
-    int room = g_tray.count + PickerList.count;
+    int room = TrayListCount() + g_picker.count;
     if (room <= 0) {
         TrayUnlock();
         return 0;
@@ -115,8 +135,8 @@ int SnapshotListedWindows(WindowListItem **out)
     WindowListItem *items = (WindowListItem *)HeapAlloc(GetProcessHeap(), 0, room * sizeof *items);
     int filled = 0;
     if (items) {
-        filled = AppendWindowListItems(items, filled, g_tray.head);
-        filled = AppendWindowListItems(items, filled, PickerList.head);
+        filled = AppendWindowListItems(items, filled, TrayListHead());
+        filled = AppendWindowListItems(items, filled, g_picker.head);
     }
     FillProcessNames(items, filled);
     TrayUnlock();
@@ -126,11 +146,10 @@ int SnapshotListedWindows(WindowListItem **out)
 /* The trayed windows (Zarn's own left out), to tell them from the rest. */
 static int CopyTrayedWindows(HWND *windows)
 {
-    HWND own = GetMainWindow();
     int count = 0;
     TrayLock();
-    for (const TrayEntry *e = g_tray.head; e && count < TRAY_LAST_ID; e = e->next)
-        if (e->window != own)
+    for (const TrayEntry *e = TrayListHead(); e && count < TRAY_LAST_ID; e = e->next)
+        if (!IsZarnWindow(e->window))
             windows[count++] = e->window;
     TrayUnlock();
     return count;
@@ -195,12 +214,11 @@ static int MeasureListedTitles(SIZE *largest)
     SetMapMode(dc, MM_TEXT);
     largest->cx = 0;
     largest->cy = 16;
-    HWND own = GetMainWindow();
     TrayLock();
-    const TrayEntry *lists[2] = {g_tray.head, PickerList.head};
+    const TrayEntry *lists[2] = {TrayListHead(), g_picker.head};
     for (int l = 0; l < 2; l++) {
         for (const TrayEntry *e = lists[l]; e; e = e->next) {
-            if (e->window == own)
+            if (IsZarnWindow(e->window))
                 continue;
             WCHAR title[LIST_TITLE_SIZE];
             int length = ReadWindowTitle(e->window, title, LIST_TITLE_SIZE);

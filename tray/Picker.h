@@ -19,8 +19,11 @@ typedef struct PickerPair {
 
 HMENU BuildPickerMenu(void);
 BOOL CALLBACK CollectPickerCandidate(HWND window, LPARAM candidates);   /* PickerCandidates * */
+/* The picker's list (ids -1, -2, ...): replaced whole, read under TrayLock. */
 int   ReplacePickerList(const PickerPair *pairs, int count);
-int   SnapshotListedWindows(WindowListItem **out);
+const TrayEntry *PickerListHead(void);
+int   PickerListCount(void);
+HWND  PickerFindWindow(int id);   /* the listed window of an id, or null */
 int   MeasureWindowMenuItem(MEASUREITEMSTRUCT *mis);
 void  DrawWindowMenuItem(const DRAWITEMSTRUCT *dis);
 

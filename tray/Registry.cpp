@@ -13,12 +13,18 @@
 #include "Actions.h"
 #include "Keep.h"
 #include "Text.h"
+#include "Picker.h"
 
-TrayRegistry g_tray;
-PickerListHead PickerList;
+static struct {
+    TrayEntry *head;
+    int count;
+    CRITICAL_SECTION lock;
+} g_tray;
 
 void TrayLock(void) { EnterCriticalSection(&g_tray.lock); }
 void TrayUnlock(void) { LeaveCriticalSection(&g_tray.lock); }
+const TrayEntry *TrayListHead(void) { return g_tray.head; }
+int TrayListCount(void) { return g_tray.count; }
 
 static TrayEntry *FindById(TrayEntry *e, int id)
 {
@@ -68,8 +74,6 @@ void TrayRegistryInit(void)
 {
     g_tray.head = NULL;
     g_tray.count = 0;
-    PickerList.head = NULL;
-    PickerList.count = 0;
     InitializeCriticalSection(&g_tray.lock);
 }
 
@@ -80,14 +84,12 @@ void TrayRegistryFree(void)
     FreeEntries(g_tray.head);   /* hooks die with the process */
     g_tray.head = NULL;
     g_tray.count = 0;
-    FreeEntries(PickerList.head);
-    PickerList.head = NULL;
-    PickerList.count = 0;
+    ReplacePickerList(NULL, 0);
     TrayUnlock();
     DeleteCriticalSection(&g_tray.lock);
 }
 
-int TrayAllocId(void)
+static int TrayAllocId(void)
 {
     int result = 0;
     TrayLock();
@@ -98,7 +100,7 @@ int TrayAllocId(void)
     return result;
 }
 
-TrayEntry *TrayInsertEntry(int id, HWND window, int hook)
+static TrayEntry *TrayInsertEntry(int id, HWND window, int hook)
 {
     TrayEntry *e = (TrayEntry *)HeapAlloc(GetProcessHeap(), 0, sizeof *e);
     if (!e)
@@ -116,7 +118,7 @@ TrayEntry *TrayInsertEntry(int id, HWND window, int hook)
     return e;
 }
 
-void TrayRemoveId(int id)
+static void TrayRemoveId(int id)
 {
     TrayLock();
     TrayEntry **link = &g_tray.head;
@@ -202,11 +204,7 @@ HWND TrayFindWindowAny(int id)
 {
     if (id >= 0)
         return TrayFindWindow(id);
-    TrayLock();
-    TrayEntry *e = FindById(PickerList.head, id);
-    HWND window = e ? e->window : NULL;
-    TrayUnlock();
-    return CheckAlive(window);
+    return CheckAlive(PickerFindWindow(id));
 }
 
 void TrayRemoveWindow(HWND window)
@@ -487,7 +485,7 @@ static HICON AskIcon(HWND window, WPARAM which)
 {
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutA(window, WM_GETICON, which, 0, SMTO_ABORTIFHUNG,
-                             ICON_QUERY_TIMEOUT, &answer))
+                             ANSWER_TIMEOUT, &answer))
         return NULL;
     return (HICON)answer;
 }

@@ -15,25 +15,16 @@ typedef struct TrayEntry {
     struct TrayEntry *next;
 } TrayEntry;
 
-typedef struct TrayRegistry {
-    TrayEntry *head;
-    int count;
-    CRITICAL_SECTION lock;   /* re-entrant: see TrayReAddAll */
-} TrayRegistry;
-
-/* The window picker's list shares the record layout and the lock. */
-typedef struct PickerListHead {
-    TrayEntry *head;
-    int count;
-} PickerListHead;
-
-extern TrayRegistry g_tray;
-extern PickerListHead PickerList;
-
 void TrayRegistryInit(void);
 void TrayRegistryFree(void);
+/* One lock, re-entrant (see TrayReAddAll), over the records and the
+   picker's list, which shares their layout. */
 void TrayLock(void);
 void TrayUnlock(void);
+/* The records, newest first, and their number (Zarn's own included): for
+   walks between TrayLock and TrayUnlock. */
+const TrayEntry *TrayListHead(void);
+int  TrayListCount(void);
 
 int  TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text);
 int  TrayFindId(HWND window);
@@ -52,12 +43,7 @@ void TrayRenewTips(void);
 void TrayReAddAll(void);
 HICON GetWindowSmallIcon(HWND window);
 
-int  TrayAllocId(void);
-TrayEntry *TrayInsertEntry(int id, HWND window, int hook);
-void TrayRemoveId(int id);
-
 #define TRAY_READD_TRIES   3     /* a refused re-add is tried this often */
-#define ICON_QUERY_TIMEOUT 500   /* ms for one WM_GETICON to another program */
 #define TIP_RENEW_TIMER    0x5A54   /* main window timer of the title re-reads */
 #define TIP_RENEW_INTERVAL 100   /* ms between them */
 #define GIVE_BACK_WAIT     3000  /* ms the exit waits for the windows it gives back */

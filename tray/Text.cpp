@@ -6,7 +6,9 @@
 
 static int IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-int WholeCharUnits(const WCHAR *text, int max)
+/* Units of text (at most max) that end on a whole character: never the
+   first half of a surrogate pair. */
+static int WholeCharUnits(const WCHAR *text, int max)
 {
     int n = 0;
     if (!text)

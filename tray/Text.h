@@ -4,9 +4,6 @@
 #define ZARN_TEXT_H
 #include <windows.h>
 
-/* Units of text (at most max) that end on a whole character: never the
-   first half of a surrogate pair. */
-int  WholeCharUnits(const WCHAR *text, int max);
 /* Copies as much of text as fits whole into size units, zero included. */
 void CopyWholeChars(WCHAR *out, int size, const WCHAR *text);
 /* The window's title into size units, cut at a whole character; the

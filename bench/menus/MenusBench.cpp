@@ -139,11 +139,11 @@ int LiteralFill(WindowListItem *items, int filled, const TrayEntry *head)
 int LiteralSnapshot(WindowListItem **out, bool withPicker)
 {
     TrayLock();
-    int room = g_tray.count + (withPicker ? PickerList.count : 0);
+    int room = TrayListCount() + (withPicker ? PickerListCount() : 0);
     WindowListItem *items = (WindowListItem *)HeapAlloc(GetProcessHeap(), 0, room * sizeof *items);
-    int n = LiteralFill(items, 0, g_tray.head);
+    int n = LiteralFill(items, 0, TrayListHead());
     if (withPicker)
-        n = LiteralFill(items, n, PickerList.head);
+        n = LiteralFill(items, n, PickerListHead());
     TrayUnlock();
     SortWindowList(items, n);
     *out = items;
@@ -330,7 +330,7 @@ int main()
         GetProcessExeName(g_windows[0], name);
     double perSnapshot = (Now() - t0) / 20;
 
-    printf("%d trayed windows, %d picker windows; one process snapshot: %.3f ms\n", g_tray.count - 1, kPicker,
+    printf("%d trayed windows, %d picker windows; one process snapshot: %.3f ms\n", TrayListCount() - 1, kPicker,
            perSnapshot);
     printf("%-34s %10s %10s %9s %9s %9s\n", "request to ... (ms)", "Zarn", "literal", "ratio",
            "snapshots", "literal");

@@ -152,10 +152,10 @@ int main(int argc, char **argv)
         menu.push_back(ShowTrayMenu(main));
 
     printf("%zu windows of another program, titles %s, %d trayed\n", c.windows.size(),
-           ascii ? "in ASCII" : "outside the ANSI code page", g_tray.count - 1);
+           ascii ? "in ASCII" : "outside the ANSI code page", TrayListCount() - 1);
     printf("TrayIn step, per window: median %.3f ms, max %.3f ms; all %zu: %.1f ms\n", Median(trayIn),
            *std::max_element(trayIn.begin(), trayIn.end()), trayIn.size(), total);
-    printf("tray menu, request to on screen (%d items): median %.1f ms of %d runs\n", g_tray.count - 1,
+    printf("tray menu, request to on screen (%d items): median %.1f ms of %d runs\n", TrayListCount() - 1,
            Median(menu), kMenuRuns);
 
     SendMessageA(main, WM_CLOSE, 0, 0);

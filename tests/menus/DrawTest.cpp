@@ -67,7 +67,7 @@ TEST_F(MenuTest, OneSizeForAllItemsFromTheWidestAndTallestTitle)
     HWND c = Start("/title=\"" + widest + "\"");
     ASSERT_TRUE(c);
     ASSERT_NE(nullptr, BuildPickerMenu());
-    ASSERT_EQ(1, PickerList.count);
+    ASSERT_EQ(1, PickerListCount());
     SIZE w = TitleExtent(widest);
     ASSERT_GT(w.cx, wide.cx);
     s = Measured();
@@ -177,7 +177,7 @@ TEST_F(MenuTest, VanishedWindowIsDrawnAsQuestionMarksWithoutIcon)
     ASSERT_TRUE(w);
     ASSERT_NE(nullptr, BuildPickerMenu());
     int id = 0;
-    for (TrayEntry *e = PickerList.head; e; e = e->next)
+    for (const TrayEntry *e = PickerListHead(); e; e = e->next)
         if (e->window == w)
             id = e->id;
     ASSERT_LT(id, 0);

@@ -239,7 +239,7 @@ TEST_F(MenuTest, TrayMenuListsTrayedWindowsOwnerDrawn)
     ASSERT_TRUE(a && b);
     int idA = Tray(a), idB = Tray(b);
     ASSERT_TRUE(idA > 1 && idB > 1);
-    ASSERT_EQ(3, g_tray.count);   // Zarn's own record is in the registry
+    ASSERT_EQ(3, TrayListCount());   // Zarn's own record is in the registry
 
     HMENU first = BuildTrayMenu();
     ASSERT_NE(TrayPopup, first);
@@ -424,7 +424,7 @@ TEST_F(MenuTest, WindowDestroyedWhileItsMenuIsOpen)
     auto deletes = g_notify.Of(NIM_DELETE);
     ASSERT_EQ(1u, deletes.size()) << "the dead window's icon goes, nothing else";
     EXPECT_EQ((UINT)id, deletes[0].data.uID);
-    EXPECT_EQ(1, g_tray.count) << "only Zarn's own record is left";
+    EXPECT_EQ(1, TrayListCount()) << "only Zarn's own record is left";
 }
 
 TEST_F(MenuTest, WindowMenuOfAVanishedWindowStillOpens)

@@ -17,7 +17,7 @@ namespace {
 std::map<HWND, int> PickerIds()
 {
     std::map<HWND, int> ids;
-    for (TrayEntry *e = PickerList.head; e; e = e->next)
+    for (const TrayEntry *e = PickerListHead(); e; e = e->next)
         ids[e->window] = e->id;
     return ids;
 }
@@ -153,8 +153,8 @@ TEST_F(MenuTest, TrayedWindowsKeepTheirIdsAndZarnIsNeverListed)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(plain); }));
     HMENU next = BuildPickerMenu();
     EXPECT_FALSE(IsMenu(menu)) << "the previous popup is destroyed";
-    EXPECT_EQ(0, PickerList.count);
-    EXPECT_EQ(nullptr, PickerList.head);
+    EXPECT_EQ(0, PickerListCount());
+    EXPECT_EQ(nullptr, PickerListHead());
     items = MenuIds(next);
     ASSERT_EQ(2u, items.size());
 }
@@ -179,9 +179,9 @@ TEST_F(MenuTest, PickerIdsFollowZOrderWhileTheMenuIsSortedByTitle)
     }
     // The list itself runs in enumeration order.
     int expect = -1;
-    for (TrayEntry *e = PickerList.head; e; e = e->next)
+    for (const TrayEntry *e = PickerListHead(); e; e = e->next)
         EXPECT_EQ(expect--, e->id);
-    EXPECT_EQ(-expect - 1, PickerList.count);
+    EXPECT_EQ(-expect - 1, PickerListCount());
 
     auto items = MenuIds(menu);
     ASSERT_EQ(3u, items.size());
@@ -205,16 +205,16 @@ TEST_F(MenuTest, EmptyEnumerationKeepsThePreviousPickerList)
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w) != 0; }));
     HMENU first = BuildPickerMenu();
     ASSERT_NE(nullptr, first);
-    ASSERT_EQ(1, PickerList.count);
-    EXPECT_EQ(w, PickerList.head->window);
+    ASSERT_EQ(1, PickerListCount());
+    EXPECT_EQ(w, PickerListHead()->window);
 
     ShowWindow(w, SW_HIDE);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }));
     HMENU second = BuildPickerMenu();
     ASSERT_NE(nullptr, second) << "the kept entry is still listed";
-    ASSERT_EQ(1, PickerList.count);
-    EXPECT_EQ(w, PickerList.head->window);
-    EXPECT_EQ(-1, PickerList.head->id);
+    ASSERT_EQ(1, PickerListCount());
+    EXPECT_EQ(w, PickerListHead()->window);
+    EXPECT_EQ(-1, PickerListHead()->id);
     auto items = MenuIds(second);
     ASSERT_EQ(1u, items.size());
     EXPECT_EQ(51001u, items[0].second);
@@ -260,7 +260,7 @@ TEST_F(MenuTest, PickerStopsCollectingAtOneHundred)
     }
     HMENU menu = BuildPickerMenu();
     ASSERT_NE(nullptr, menu);
-    EXPECT_EQ(100, PickerList.count);
+    EXPECT_EQ(100, PickerListCount());
     EXPECT_EQ(100, GetMenuItemCount(menu));
     // The first hundred in Z order, in that order.
     std::vector<HWND> zorder;
@@ -270,7 +270,7 @@ TEST_F(MenuTest, PickerStopsCollectingAtOneHundred)
     ASSERT_EQ(110u, zorder.size());
     if (OnlyOurs(many)) {
         int i = 0;
-        for (TrayEntry *e = PickerList.head; e; e = e->next, i++)
+        for (const TrayEntry *e = PickerListHead(); e; e = e->next, i++)
             EXPECT_EQ(zorder[i], e->window) << i;
     }
     for (HWND w : many)
@@ -281,8 +281,8 @@ TEST_F(MenuTest, ReplacePickerListLinksEntriesInOrder)
 {
     PickerPair pairs[3] = {{-1, (HWND)0x10}, {-2, (HWND)0x20}, {-3, (HWND)0x30}};
     EXPECT_EQ(3, ReplacePickerList(pairs, 3));
-    ASSERT_EQ(3, PickerList.count);
-    TrayEntry *e = PickerList.head;
+    ASSERT_EQ(3, PickerListCount());
+    const TrayEntry *e = PickerListHead();
     for (int i = 0; i < 3; i++, e = e->next) {
         ASSERT_NE(nullptr, e);
         EXPECT_EQ(pairs[i].id, e->id);
@@ -291,8 +291,8 @@ TEST_F(MenuTest, ReplacePickerListLinksEntriesInOrder)
     }
     EXPECT_EQ(nullptr, e);
     EXPECT_EQ(0, ReplacePickerList(nullptr, 0));
-    EXPECT_EQ(0, PickerList.count);
-    EXPECT_EQ(nullptr, PickerList.head);
+    EXPECT_EQ(0, PickerListCount());
+    EXPECT_EQ(nullptr, PickerListHead());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(HookRoad, DestructionDropsTheRecordAndIcon)
     auto del = g_notify.Of(NIM_DELETE);
     ASSERT_EQ(1u, del.size());
     EXPECT_EQ((UINT)id, del[0].data.uID);
-    EXPECT_EQ(1, g_tray.count);
+    EXPECT_EQ(1, TrayListCount());
 }
 
 }  // namespace

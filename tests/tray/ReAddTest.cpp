@@ -98,7 +98,7 @@ protected:
     std::set<int> Registered() const
     {
         std::set<int> out;
-        for (TrayEntry *e = g_tray.head; e; e = e->next)
+        for (const TrayEntry *e = TrayListHead(); e; e = e->next)
             out.insert(e->id);
         return out;
     }

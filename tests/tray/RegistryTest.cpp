@@ -26,9 +26,9 @@ protected:
             *id = got;
         return w;
     }
-    TrayEntry *Entry(HWND w)
+    const TrayEntry *Entry(HWND w)
     {
-        for (TrayEntry *e = g_tray.head; e; e = e->next)
+        for (const TrayEntry *e = TrayListHead(); e; e = e->next)
             if (e->window == w)
                 return e;
         return nullptr;
@@ -36,7 +36,7 @@ protected:
     std::vector<int> Ids()
     {
         std::vector<int> ids;
-        for (TrayEntry *e = g_tray.head; e; e = e->next)
+        for (const TrayEntry *e = TrayListHead(); e; e = e->next)
             ids.push_back(e->id);
         return ids;
     }
@@ -64,7 +64,7 @@ TEST_F(Registry, FirstIconIsZarnsOwn)
     ASSERT_NE(nullptr, Entry(main));
     EXPECT_EQ(1, Entry(main)->id);
     EXPECT_EQ(nullptr, Entry(main)->hook);
-    EXPECT_EQ(1, g_tray.count);
+    EXPECT_EQ(1, TrayListCount());
 }
 
 TEST_F(Registry, AddSendsTheWholeRequestAndHooksOnce)
@@ -90,7 +90,7 @@ TEST_F(Registry, AddSendsTheWholeRequestAndHooksOnce)
     EXPECT_EQ(2, TrayAddIcon(NULL, w, NULL, L"other"));
     EXPECT_EQ(1u, g_notify.calls.size());
     EXPECT_EQ(hook, Entry(w)->hook);
-    EXPECT_EQ(2, g_tray.count);
+    EXPECT_EQ(2, TrayListCount());
 }
 
 TEST_F(Registry, LowestFreeIdIsReused)
@@ -119,8 +119,7 @@ TEST_F(Registry, FullRegistryRefusesWithoutRecordHookOrIcon)
     EXPECT_EQ(0, TrayAddIcon(NULL, extra, GetWindowSmallIcon(extra), L"x"));
     EXPECT_EQ(calls, g_notify.calls.size());
     EXPECT_EQ(nullptr, Entry(extra));
-    EXPECT_EQ(254, g_tray.count);
-    EXPECT_EQ(0, TrayAllocId());
+    EXPECT_EQ(254, TrayListCount());
 }
 
 TEST_F(Registry, RefusedAddKeepsTheRecord)
@@ -150,8 +149,8 @@ TEST_F(Registry, RemovingZarnsOwnIconRestoresEveryWindowNewestFirst)
     for (auto &c : g_notify.Of(NIM_DELETE))
         deleted.push_back((int)c.data.uID);
     EXPECT_EQ((std::vector<int>{1, 4, 3, 2}), deleted);
-    EXPECT_EQ(0, g_tray.count);
-    EXPECT_EQ(nullptr, g_tray.head);
+    EXPECT_EQ(0, TrayListCount());
+    EXPECT_EQ(nullptr, TrayListHead());
     for (HWND w : ws)
         EXPECT_TRUE(IsWindowVisible(w));
 }

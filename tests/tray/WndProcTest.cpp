@@ -177,17 +177,17 @@ TEST_F(WndProc, WindowCommandsRestoreByIdAndOthersDoNothing)
     int id = 0;
     HWND w = Tray("w", &id);
     ShowWindow(w, SW_HIDE);
-    int count = g_tray.count;
+    int count = TrayListCount();
     for (WPARAM cmd : {(WPARAM)IDM_WINDOW_BASE, (WPARAM)IDM_WINDOW_BASE + 200, (WPARAM)IDM_PICKER_BASE + 5})
         SendMessageA(main, WM_COMMAND, cmd, 0);
     EXPECT_FALSE(IsWindowVisible(w));
-    EXPECT_EQ(count, g_tray.count);
+    EXPECT_EQ(count, TrayListCount());
     // System commands other than SC_CLOSE fall into the picker range and find
     // nobody. (SC_KEYMENU is left out: its default handling tracks a menu.)
     for (WPARAM sc : {(WPARAM)SC_RESTORE, (WPARAM)SC_NEXTWINDOW, (WPARAM)SC_HOTKEY})
         SendMessageA(main, WM_SYSCOMMAND, sc, 0);
     EXPECT_FALSE(IsWindowVisible(w));
-    EXPECT_EQ(count, g_tray.count);
+    EXPECT_EQ(count, TrayListCount());
     EXPECT_TRUE(IsWindow(main));
 
     SendMessageA(main, WM_COMMAND, IDM_WINDOW_BASE + id, 0);
@@ -250,7 +250,7 @@ TEST_P(WndProcClose, RestoresEveryTrayedWindowAndDestroysZarn)
     EXPECT_FALSE(IsWindow(main));
     for (HWND w : ws)
         EXPECT_TRUE(IsWindowVisible(w));
-    EXPECT_EQ(0, g_tray.count);
+    EXPECT_EQ(0, TrayListCount());
     EXPECT_EQ(4u, g_notify.Of(NIM_DELETE).size());   // no icon left behind, none deleted twice
     MSG msg;
     EXPECT_TRUE(PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
