@@ -32,7 +32,9 @@ typedef struct QueuedWindow {
 } QueuedWindow;
 
 static QueuedWindow g_queued[QUEUED_MAX];
-static int g_queuedLost;   /* a change went untracked: every window counts as changing */
+/* Changes queued while every slot was taken: until they are confirmed, every
+   window counts as changing. */
+static int g_untracked;
 static int g_hidingStopped;   /* Zarn is giving every window back */
 
 static QueuedWindow *FindQueued(HWND window)
@@ -45,7 +47,7 @@ static QueuedWindow *FindQueued(HWND window)
 
 static int HasQueuedChange(HWND window)
 {
-    return g_queuedLost || FindQueued(window) != NULL;
+    return g_untracked > 0 || FindQueued(window) != NULL;
 }
 
 static int IsRestoring(HWND window)
@@ -69,11 +71,17 @@ static void DropStaleReports(HWND window)
             RulesWindowMinimized((HWND)report.wParam);
 }
 
+#define CHANGE_RESTORE   1   /* the confirmation's data: a restore */
+#define CHANGE_UNTRACKED 2   /* counted in g_untracked, not in a slot */
+
 /* The window's thread has carried out what was queued before the WM_NULL. */
-static VOID CALLBACK ChangeCarriedOut(HWND window, UINT msg, ULONG_PTR restore, LRESULT result)
+static VOID CALLBACK ChangeCarriedOut(HWND window, UINT msg, ULONG_PTR change, LRESULT result)
 {
     (void)msg, (void)result;
-    QueuedWindow *q = FindQueued(window);
+    int restore = (change & CHANGE_RESTORE) != 0;
+    QueuedWindow *q = (change & CHANGE_UNTRACKED) ? NULL : FindQueued(window);
+    if (change & CHANGE_UNTRACKED)
+        g_untracked--;
     if (q) {
         q->changes--;
         if (restore && q->restores > 0)
@@ -92,19 +100,23 @@ static void NoteQueued(HWND window, int restore)
     QueuedWindow *q = FindQueued(window);
     if (!q && (q = FindQueued(NULL)) != NULL)
         q->window = window;
-    if (!q) {
-        g_queuedLost = 1;
-        return;
+    ULONG_PTR change = restore ? CHANGE_RESTORE : 0;
+    if (q) {
+        q->changes++;
+        if (restore)
+            q->restores++;
+    } else {
+        g_untracked++;
+        change |= CHANGE_UNTRACKED;
     }
-    q->changes++;
-    if (restore)
-        q->restores++;
-    if (!SendMessageCallbackA(window, WM_NULL, 0, 0, ChangeCarriedOut, (ULONG_PTR)restore))
-        ChangeCarriedOut(window, WM_NULL, (ULONG_PTR)restore, 0);
+    if (!SendMessageCallbackA(window, WM_NULL, 0, 0, ChangeCarriedOut, change))
+        ChangeCarriedOut(window, WM_NULL, change, 0);
 }
 
 static int HasPendingChanges(void)
 {
+    if (g_untracked > 0)
+        return 1;
     for (int i = 0; i < QUEUED_MAX; i++)
         if (g_queued[i].window)
             return 1;

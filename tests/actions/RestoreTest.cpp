@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include <vector>
 #include "InProcess.h"
 #include "Support.h"
 #include "Actions.h"
@@ -124,6 +125,91 @@ TEST_F(ZarnInProcess, RestoreDropsOnlyTheRestoredWindowsReports)
     TrayRemoveWindow(plain);
     DestroyWindow(plain);
     tw.proc.Kill();
+}
+
+// More windows with changes in flight than Zarn keeps slots for: while the
+// overflow is pending every window counts as changing (a shown window is
+// given back through the minimized state); once all is carried out, a shown
+// window is left as it is again.
+const int kFlood = 300;
+
+struct FloodThread {
+    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE release = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE thread = nullptr;
+    DWORD tid = 0;
+    std::vector<HWND> windows;
+    HWND probe = nullptr;
+    static LONG minimized;   // the probe's WM_SIZE with SIZE_MINIMIZED
+
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m == WM_SIZE && w == SIZE_MINIMIZED && GetWindowLongPtrA(h, GWLP_USERDATA))
+            InterlockedIncrement(&minimized);
+        return DefWindowProcA(h, m, w, l);
+    }
+    static DWORD WINAPI Run(LPVOID param)
+    {
+        FloodThread *t = (FloodThread *)param;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(NULL);
+        wc.lpszClassName = "ZarnFloodWindow";
+        RegisterClassA(&wc);
+        for (int i = 0; i < kFlood; i++)
+            t->windows.push_back(CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, "flood",
+                                                 WS_POPUP | WS_VISIBLE, 0, 0, 8, 8, NULL, NULL, wc.hInstance, NULL));
+        t->probe = CreateWindowExA(WS_EX_NOACTIVATE, wc.lpszClassName, "probe", WS_OVERLAPPEDWINDOW, 300, 300, 200,
+                                   100, NULL, NULL, wc.hInstance, NULL);
+        SetWindowLongPtrA(t->probe, GWLP_USERDATA, 1);
+        ShowWindow(t->probe, SW_SHOWNOACTIVATE);
+        SetEvent(t->ready);
+        WaitForSingleObject(t->release, INFINITE);   // nothing carried out until then
+        MSG msg;
+        while (GetMessageA(&msg, NULL, 0, 0) > 0)
+            DispatchMessageA(&msg);
+        for (HWND w : t->windows)
+            DestroyWindow(w);
+        DestroyWindow(t->probe);
+        return 0;
+    }
+    bool Start()
+    {
+        thread = CreateThread(NULL, 0, Run, this, 0, &tid);
+        return thread && WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0 && probe;
+    }
+    ~FloodThread()
+    {
+        SetEvent(release);
+        if (thread) {
+            PostThreadMessageA(tid, WM_QUIT, 0, 0);
+            WaitForSingleObject(thread, 60000);
+            CloseHandle(thread);
+        }
+        CloseHandle(ready);
+        CloseHandle(release);
+    }
+};
+LONG FloodThread::minimized;
+
+TEST_F(ZarnInProcess, ChangesBeyondTheSlotsCountOnlyWhilePending)
+{
+    FloodThread t;
+    ASSERT_TRUE(t.Start());
+    FloodThread::minimized = 0;
+    for (HWND w : t.windows)
+        GiveBackWindow(w);
+    GiveBackWindow(t.probe);
+    SetEvent(t.release);
+    WaitForPendingChanges(60000);
+    SendMessageA(t.probe, WM_NULL, 0, 0);   // what was queued to it is done
+    EXPECT_EQ(1, FloodThread::minimized) << "given back through the minimized state while the overflow was pending";
+    EXPECT_TRUE(IsWindowVisible(t.probe) && !IsIconic(t.probe));
+
+    GiveBackWindow(t.probe);
+    WaitForPendingChanges(60000);
+    SendMessageA(t.probe, WM_NULL, 0, 0);
+    EXPECT_EQ(1, FloodThread::minimized) << "nothing pending: a shown window is left as it is";
 }
 
 }  // namespace
