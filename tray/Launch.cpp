@@ -16,6 +16,20 @@
 #define LAUNCH_SEARCH_PAUSE 500     /* ms between two passes */
 #define LAUNCH_FULL_SCORE   4
 
+/* The windows the workers have reported and Zarn has not taken yet: any
+   program can post MSG_WINDOW_LAUNCHED, so Zarn trays only a window found
+   by one of its own workers in the process that worker started. A report
+   is held from its posting until the window procedure takes it. */
+#define LAUNCH_REPORTS_MAX 32
+
+typedef struct LaunchReport {
+    DWORD processId;   /* 0: a free slot */
+    HWND window;
+} LaunchReport;
+
+static LaunchReport g_reports[LAUNCH_REPORTS_MAX];
+static SRWLOCK g_reportsLock = SRWLOCK_INIT;
+
 /* The worker's search for the started program's main window. */
 typedef struct LaunchSearch {
     DWORD processId;
@@ -42,6 +56,43 @@ static void FreeCommand(WCHAR *command)
 }
 
 static DWORD WINAPI LaunchWorker(LPVOID command);
+
+/* Holds the report and posts it; 0 while every slot is taken. */
+static int ReportWindow(DWORD processId, HWND window)
+{
+    LaunchReport *slot = NULL;
+    AcquireSRWLockExclusive(&g_reportsLock);
+    for (int i = 0; i < LAUNCH_REPORTS_MAX && !slot; i++)
+        if (!g_reports[i].processId)
+            slot = &g_reports[i];
+    if (slot) {
+        slot->processId = processId;
+        slot->window = window;
+    }
+    ReleaseSRWLockExclusive(&g_reportsLock);
+    if (slot && !PostMessageA(GetMainWindow(), MSG_WINDOW_LAUNCHED, (WPARAM)window, 0)) {
+        AcquireSRWLockExclusive(&g_reportsLock);
+        slot->processId = 0;
+        ReleaseSRWLockExclusive(&g_reportsLock);
+    }
+    return slot != NULL;
+}
+
+int TakeLaunchedWindow(HWND window)
+{
+    DWORD processId = 0;
+    if (!window || !GetWindowThreadProcessId(window, &processId) || !processId)
+        return 0;
+    int found = 0;
+    AcquireSRWLockExclusive(&g_reportsLock);
+    for (int i = 0; i < LAUNCH_REPORTS_MAX && !found; i++)
+        if (g_reports[i].processId == processId && g_reports[i].window == window) {
+            g_reports[i].processId = 0;
+            found = 1;
+        }
+    ReleaseSRWLockExclusive(&g_reportsLock);
+    return found;
+}
 
 /* The worker owns the copy from its start; Zarn goes on at once. */
 void LaunchAndTray(const WCHAR *commandLine)
@@ -104,10 +155,9 @@ static DWORD WINAPI LaunchWorker(LPVOID param)
         DWORD start = GetTickCount();
         while ((DWORD)(GetTickCount() - start) < LAUNCH_SEARCH_TIME) {
             EnumWindows(ScoreLaunchedWindow, (LPARAM)&search);
-            if (search.bestScore >= LAUNCH_FULL_SCORE) {
-                PostMessageA(GetMainWindow(), MSG_WINDOW_LAUNCHED, (WPARAM)search.bestWindow, 0);
-                break;
-            }
+            if (search.bestScore >= LAUNCH_FULL_SCORE &&
+                ReportWindow(pi.dwProcessId, search.bestWindow))
+                break;   /* (no free slot: reported at a later pass) */
             Sleep(LAUNCH_SEARCH_PAUSE);
         }
     }

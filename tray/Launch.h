@@ -7,5 +7,8 @@
    reports the program's main window with MSG_WINDOW_LAUNCHED. commandLine
    is used only during the call. */
 void LaunchAndTray(const WCHAR *commandLine);
+/* On MSG_WINDOW_LAUNCHED: 1 (once) for a window a worker reported from the
+   program it started, 0 for any other. */
+int  TakeLaunchedWindow(HWND window);
 
 #endif

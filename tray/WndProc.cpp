@@ -228,7 +228,8 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         RulesWindowShown((HWND)wParam);
         return 0;
     case MSG_WINDOW_LAUNCHED:
-        TrayInWindow((HWND)wParam);
+        if (TakeLaunchedWindow((HWND)wParam))   /* anyone may post it */
+            TrayInWindow((HWND)wParam);
         return 0;
     case WM_TIMER:
         if (wParam == TIP_RENEW_TIMER) {

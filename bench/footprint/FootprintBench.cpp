@@ -276,15 +276,14 @@ int Run()
                "(%.3f %%) for %d changes\n", kIconRate, c1 - c0, spent, (c1 - c0) * 100.0 / spent, kIconChanges);
     }
 
-    // One more window in and out of the tray, over and over: in as a
-    // launched program's window is (posted, no focus needed), a new title
+    // One more window in and out of the tray, over and over: in by the
+    // TrayIn hotkey (tried twice, as for the twenty above), a new title
     // and icon while trayed, out by the per-window menu's "take out" for
     // its id, which the menu keeps from its last showing.
     TestWindow &cycler = windows[kTrayed];
     HWND cw = cycler.hwnd;
     const int id = kTrayed + 2;   // Zarn's own is 1, the twenty hold 2 to 21
-    PostMessageA(zw, MSG_WINDOW_LAUNCHED, (WPARAM)cw, 0);
-    if (!WaitUntil([&] { return !IsWindowVisible(cw); }, kWait)) {
+    if (!TrayByHotkey(cw) && !TrayByHotkey(cw)) {
         printf("the cycling window was not trayed\n");
         return 1;
     }
@@ -315,8 +314,7 @@ int Run()
             printf("cycle %d: the window did not come back\n", c);
             return 1;
         }
-        PostMessageA(zw, MSG_WINDOW_LAUNCHED, (WPARAM)cw, 0);
-        if (!WaitUntil([&] { return !IsWindowVisible(cw); }, kWait)) {
+        if (!TrayByHotkey(cw) && !TrayByHotkey(cw)) {
             printf("cycle %d: the window was not trayed\n", c);
             return 1;
         }

@@ -115,14 +115,6 @@ protected:
             return false;
         return WaitUntil([&] { return !IsWindowVisible(w); }, kWait);
     }
-    // Trays a window as a launched program's is: no focus needed. (A window
-    // just created may take the X focus back a moment later under Wine, so
-    // a hotkey aimed elsewhere right after its creation could miss.)
-    bool Put(HWND w)
-    {
-        PostMessageA(zw, MSG_WINDOW_LAUNCHED, (WPARAM)w, 0);
-        return WaitUntil([&] { return !IsWindowVisible(w); }, kWait);
-    }
     HWND ZarnMenu() { return FindProcessWindow(zarn.proc.Pid(), "#32768", true); }
     HWND WaitMenu()
     {
@@ -163,10 +155,11 @@ struct Forged {
     const char *name;
     Delivery how;
     UINT msg;
-    WPARAM wParam;   // ZARN: Zarn's own window
+    WPARAM wParam;   // ZARN: Zarn's own window; OTHER: a window Zarn was never given
     LPARAM lParam;
 };
 const WPARAM ZARN = (WPARAM)-2;
+const WPARAM OTHER = (WPARAM)-3;
 
 class ForgedMessage : public Guard, public ::testing::WithParamInterface<Forged> {};
 
@@ -178,7 +171,12 @@ TEST_P(ForgedMessage, ChangesNothingOfZarn)
     ASSERT_TRUE(TrayIn(t->hwnd));
     ASSERT_EQ("", StillTrayed(t->hwnd, 2));
 
-    WPARAM wParam = f.wParam == ZARN ? (WPARAM)zw : f.wParam;
+    TestWindow *other = f.wParam == OTHER ? Open("/title=Bystander") : nullptr;
+    if (f.wParam == OTHER) {
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(other->hwnd) != 0; }));
+    }
+    WPARAM wParam = f.wParam == ZARN ? (WPARAM)zw : f.wParam == OTHER ? (WPARAM)other->hwnd : f.wParam;
     if (f.how == AFTER_WINDOW_MENU_OF_ID_1) {
         ASSERT_TRUE(AimWindowMenu(1));
         PostMessageA(zw, f.msg, wParam, f.lParam);
@@ -196,6 +194,10 @@ TEST_P(ForgedMessage, ChangesNothingOfZarn)
     ASSERT_TRUE(Flush()) << "Zarn no longer handles its messages";
     EXPECT_EQ("", ZarnIntact());
     EXPECT_EQ("", StillTrayed(t->hwnd, 2));
+    if (other) {
+        EXPECT_TRUE(IsWindowVisible(other->hwnd) && !IsIconic(other->hwnd)) << "the window named was touched";
+        EXPECT_EQ(2u, Icons().size()) << "an icon for the window named";
+    }
 
     // The next window trayed gets the next id, and Zarn's own icon stays its own.
     TestWindow *next = Open("/title=Next");
@@ -213,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, ForgedMessage, ::testing::Values(
     Forged{"DestroyedReportNamingZarn", POSTED, MSG_WINDOW_DESTROYED, ZARN, 0},
     Forged{"MinimizedReportNamingZarn", SENT, MSG_WINDOW_MINIMIZED, ZARN, 0},
     Forged{"LaunchedNamingZarn", POSTED, MSG_WINDOW_LAUNCHED, ZARN, 0},
+    Forged{"LaunchedNamingAWindowNotLaunched", POSTED, MSG_WINDOW_LAUNCHED, OTHER, 0},
     Forged{"TitleReportNamingZarn", SENT, WM_COPYDATA, ZARN, 0},
     Forged{"IconReportNamingZarn", POSTED, MSG_ICON_CHANGED, ZARN, (LPARAM)1},
     Forged{"DoubleClickOnId1", POSTED, MSG_TRAY_WINDOW, 1, WM_LBUTTONDBLCLK},
@@ -247,7 +250,7 @@ TEST_P(MenuThenKey, ActsOnTheWindowFocusedBeforeTheMenuAndLeavesZarnAlone)
     TestWindow *trayed = Open("/title=Trayed");
     TestWindow *focused = Open("/title=Focused");
     ASSERT_TRUE(trayed && focused);
-    ASSERT_TRUE(Put(trayed->hwnd));
+    ASSERT_TRUE(TrayIn(trayed->hwnd));
     HWND f = focused->hwnd;
     ASSERT_TRUE(Focus(f));
 
@@ -322,8 +325,8 @@ TEST_F(Guard, SecondRightClickKeepsTheOpenMenusWindow)
     TestWindow *a = Open("/title=A");
     TestWindow *b = Open("/title=B");
     ASSERT_TRUE(a && b);
-    ASSERT_TRUE(Put(a->hwnd));   // id 2
-    ASSERT_TRUE(Put(b->hwnd));   // id 3
+    ASSERT_TRUE(TrayIn(a->hwnd));   // id 2
+    ASSERT_TRUE(TrayIn(b->hwnd));   // id 3
     PostMessageA(zw, MSG_TRAY_WINDOW, 2, WM_RBUTTONUP);
     HWND menu = WaitMenu();
     ASSERT_NE(nullptr, menu);
@@ -386,14 +389,14 @@ TEST_F(Guard, HungAndAskingProgramsHoldUpNothingElse)
     ASSERT_NE(nullptr, edit);
     SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)"unsaved");
     SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
-    ASSERT_TRUE(Put(n));   // id 2
+    ASSERT_TRUE(TrayIn(n));   // id 2
 
     TestWindow *hung = Open("/title=Hung");
     TestWindow *other = Open("/title=Other");
     TestWindow *next = Open("/title=Next");
     ASSERT_TRUE(hung && other && next);
-    ASSERT_TRUE(Put(hung->hwnd));    // id 3
-    ASSERT_TRUE(Put(other->hwnd));   // id 4
+    ASSERT_TRUE(TrayIn(hung->hwnd));    // id 3
+    ASSERT_TRUE(TrayIn(other->hwnd));   // id 4
     PostMessageA(hung->hwnd, TW_HANG, 0, 0);   // for good
     ASSERT_TRUE(WaitUntil([&] {
         DWORD_PTR r;
@@ -445,7 +448,7 @@ TEST_F(Guard, TrayedProgramSetsItsTitleWhileZarnWaitsForALaunch)
 {
     TestWindow *t = Open("/title=Titled");
     ASSERT_TRUE(t);
-    ASSERT_TRUE(Put(t->hwnd));
+    ASSERT_TRUE(TrayIn(t->hwnd));
 
     // A program that is not ready for input for 20 s, under a name of its own.
     std::string dir = MakeTempDir("busylaunch");

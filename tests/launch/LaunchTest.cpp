@@ -7,9 +7,12 @@
 #include <tlhelp32.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <set>
 #include <string>
 #include <vector>
+#include "Keep.h"
 #include "Support.h"
+#include "TrayProbe.h"
 #include "ZarnMsg.h"
 #include "testwin.h"
 
@@ -302,6 +305,80 @@ INSTANTIATE_TEST_SUITE_P(Table, SlowStart, ::testing::Values(
     SlowCase{"ReadyAfter8sFirstStart", FirstStart, "/busy=8000", true},
     SlowCase{"ReadyAfter8sHandOver", HandOver, "/busy=8000", true}),
     [](const ::testing::TestParamInfo<SlowCase> &i) { return std::string(i.param.name); });
+
+// The ids of the icons Zarn holds; a read that cannot be trusted fails.
+std::set<UINT> IconIds(HWND zarn)
+{
+    std::vector<ShellIcon> icons;
+    std::string why;
+    EXPECT_TRUE(ReadShellIcons(zarn, &icons, &why)) << why;
+    std::set<UINT> ids;
+    for (const ShellIcon &i : icons)
+        ids.insert(i.id);
+    return ids;
+}
+
+// Anyone can post MSG_WINDOW_LAUNCHED: Zarn trays only the window its own
+// launch found, and that only once. A window it did not launch stays as it
+// is; the launched one, taken out of the tray, is not trayed again by a
+// replay of the report.
+TEST(Launch, OnlyItsOwnLaunchReportTrays)
+{
+    ZarnSandbox z;
+    Launches launches;
+    TestWindow bystander;
+    ASSERT_TRUE(bystander.Start("/title=Bystander"));
+    ASSERT_TRUE(z.Start());
+    HWND zarn = z.WaitWindow();
+    ASSERT_NE(nullptr, zarn);
+    ASSERT_TRUE(WaitStartUpDone());
+    HWND b = bystander.hwnd;
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(b) != 0; }));
+
+    auto untouched = [&](HWND w) {
+        std::string out;
+        if (!IsWindowVisible(w) || IsIconic(w))
+            out += "hidden or minimized; ";
+        if (GetPropA(w, ZARN_MARK))
+            out += "marked; ";
+        if (IconIds(zarn) != std::set<UINT>{1})
+            out += "icons other than Zarn's own; ";
+        return out;
+    };
+    PostMessageA(zarn, MSG_WINDOW_LAUNCHED, (WPARAM)b, 0);
+    ASSERT_TRUE(FlushZarn(zarn, 10000));
+    EXPECT_EQ("", untouched(b)) << "a window Zarn did not launch";
+
+    // "/J" still trays its program.
+    Process second;
+    ASSERT_TRUE(second.Start("\"" + z.Exe() + "\" /J " + QuoteArg(launches.Command("prog", "/title=Launched"))));
+    EXPECT_EQ(0u, second.Wait(20000));
+    HWND w = launches.Window("prog");
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(WaitUntil([&] { return IsTrayed(zarn, w); }, 20000));
+    std::vector<ShellIcon> icons;
+    ASSERT_TRUE(ReadShellIcons(zarn, &icons));
+    UINT id = 0;
+    for (const ShellIcon &i : icons)
+        if (i.tip == "Launched")
+            id = i.id;
+    ASSERT_NE(0u, id) << "no icon for the launched window";
+
+    // Shown (it stays registered), then taken out by the TrayIn hotkey.
+    PostMessageA(zarn, MSG_TRAY_WINDOW, id, WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }));
+    ASSERT_TRUE(PressHotkeyOn(w, kTrayIn));
+    ASSERT_TRUE(WaitUntil([&] { return IconIds(zarn).count(id) == 0; }));
+    std::set<UINT> before = IconIds(zarn);
+    PostMessageA(zarn, MSG_WINDOW_LAUNCHED, (WPARAM)w, 0);
+    ASSERT_TRUE(FlushZarn(zarn, 10000));
+    EXPECT_TRUE(IsWindowVisible(w) && !IsIconic(w)) << "the launched window, its report replayed";
+    EXPECT_FALSE(GetPropA(w, ZARN_MARK));
+    EXPECT_EQ(before, IconIds(zarn));
+
+    launches.End();
+    EXPECT_EQ(0u, z.Close());
+}
 
 TEST(Launch, CommandThatCannotStartReleasesZarnAtOnce)
 {

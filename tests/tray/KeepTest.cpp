@@ -110,11 +110,12 @@ protected:
         DWORD_PTR r = 0;
         return SendMessageTimeoutA(zw, MSG_IS_MANAGED, 0, 0, SMTO_ABORTIFHUNG, kWait, &r) && r == 1;
     }
-    // Trays a window as a launch does (no focus needed), then waits for it
-    // to be hidden with its icon.
+    // Trays a window by the TrayIn hotkey, then waits for it to be hidden
+    // with its icon.
     bool Tray(HWND w)
     {
-        PostMessageA(zw, MSG_WINDOW_LAUNCHED, (WPARAM)w, 0);
+        if (!PressHotkeyOn(w, kTrayIn))
+            return false;
         return WaitUntil([&] { return !IsWindowVisible(w) && IdOf(w) != 0; }, kWait);
     }
     bool ShowTrayed(HWND w)
@@ -472,10 +473,11 @@ TEST_F(Keep, SeventyKilledProgramsTakeTheirIconsAlong)
         HWND w = Win("Many " + std::to_string(i));
         ASSERT_NE(nullptr, w) << i;
         ws.push_back(w);
-        PostMessageA(zw, MSG_WINDOW_LAUNCHED, (WPARAM)w, 0);
     }
-    for (HWND w : ws)
+    for (HWND w : ws) {
+        ASSERT_TRUE(PressHotkeyOn(w, kTrayIn)) << TitleOf(w);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }, kWait)) << TitleOf(w);
+    }
     ASSERT_TRUE(Flush());
     ASSERT_EQ((size_t)kPrograms + 1, Icons().size());
     for (auto &t : wins)
