@@ -8,6 +8,13 @@
 /* The window property that marks a trayed window, the same in both builds. */
 #define ZARN_MARK "ZarnTrayedWindow"
 
+/* Waits for a process to end (the handle needs SYNCHRONIZE and stays the
+   caller's), then posts msg with wParam and lParam to Zarn's main window,
+   once. Returns the watch's id, 0 if refused. Main thread only. */
+int  WatchProcess(HANDLE process, UINT msg, WPARAM wParam, LPARAM lParam);
+/* Ends a watch; its message may still arrive if the process ended just now. */
+void UnwatchProcess(int id);
+
 void KeepTrayedWindow(HWND window);     /* mark it and watch its process */
 void ReleaseTrayedWindow(HWND window);  /* unmark it and stop watching */
 void UnmarkWindow(HWND window);         /* only the mark, at exit */
