@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <algorithm>
 #include <vector>
+#include "BenchSupport.h"
 #include "Support.h"
 #include "ZarnMsg.h"
 #include "testwin.h"
@@ -15,70 +16,6 @@ namespace {
 
 const int kRuns = 15;
 const int kFirstTrayedId = 2;
-
-double Ms(LARGE_INTEGER a, LARGE_INTEGER b)
-{
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return (b.QuadPart - a.QuadPart) * 1000.0 / f.QuadPart;
-}
-
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
-
-// The key press alone, without the settling pause PressKey adds.
-void SendKeys(UINT mods, UINT vk)
-{
-    INPUT in[8] = {};
-    int n = 0;
-    auto key = [&](UINT v, bool up) {
-        in[n].type = INPUT_KEYBOARD;
-        in[n].ki.wVk = (WORD)v;
-        in[n].ki.wScan = (WORD)MapVirtualKeyA(v, MAPVK_VK_TO_VSC);
-        in[n].ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        n++;
-    };
-    if (mods & MOD_CONTROL) key(VK_CONTROL, false);
-    if (mods & MOD_ALT) key(VK_MENU, false);
-    key(vk, false);
-    key(vk, true);
-    if (mods & MOD_ALT) key(VK_MENU, true);
-    if (mods & MOD_CONTROL) key(VK_CONTROL, true);
-    SendInput(n, in, sizeof(INPUT));
-}
-
-// Wine brings its modifier keys in line with the X server's when a window
-// gets the X focus; a key press right after a focus change can lose them.
-void Settle()
-{
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 150) {
-        MSG msg;
-        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        Sleep(5);
-    }
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void Print(const char *what, const std::vector<double> &v)
-{
-    if (v.empty()) {
-        printf("%-28s no runs\n", what);
-        return;
-    }
-    printf("%-28s median %7.2f ms  min %7.2f  max %7.2f  (%zu runs)\n", what, Median(v),
-           *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), v.size());
-}
 
 // Wine now and then leaves the activation with the desktop after a window
 // was hidden; asking again brings it over.
@@ -199,13 +136,13 @@ int main()
     }
     if (g_lost)
         printf("%d runs lost their focus or key press (a loaded machine)\n", g_lost);
-    Print("TrayIn key to hidden", hotkey);
-    Print("direct minimize + hide", floor);
+    PrintTimes("TrayIn key to hidden", hotkey);
+    PrintTimes("direct minimize + hide", floor);
     if (!hotkey.empty() && !floor.empty() && Median(floor) > 0)
         printf("ratio (median TrayIn / median floor): %.1f\n", Median(hotkey) / Median(floor));
     if (w32) {
-        Print("32-bit window, first TrayIn", first32);
-        Print("32-bit window, TrayIn", hotkey32);
+        PrintTimes("32-bit window, first TrayIn", first32);
+        PrintTimes("32-bit window, TrayIn", hotkey32);
         if (!hotkey.empty() && !hotkey32.empty())
             printf("ratio (median 32-bit / median 64-bit, target <= 1.2): %.2f\n", Median(hotkey32) / Median(hotkey));
         printf("helper x86\\ZarnHook.exe: %lld bytes\n", FileSize(zarn.dir + "x86\\ZarnHook.exe"));

@@ -1,5 +1,5 @@
 // What Zarn costs: the size of the shipped files (and ZarnDLL's imports),
-// the processor time a running Zarn uses while nothing happens with twenty
+// the wake-ups of its threads and the processor time while nothing happens with twenty
 // windows in the tray (it has no timers and polls nothing, so it should be
 // none) and while one trayed program changes its icon thirty times a second,
 // and its memory after a thousand tray-in/take-out cycles against after the
@@ -12,8 +12,10 @@
 #define PSAPI_VERSION 2   /* the counters from kernel32 itself */
 #include <psapi.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
+#include "BenchSupport.h"
 #include "Support.h"
 #include "TrayProbe.h"
 #include "ZarnMsg.h"
@@ -22,7 +24,7 @@
 namespace {
 
 const int kTrayed = 20;
-const DWORD kIdleMs = 10000;
+const DWORD kIdleMs = 60000;   // the first argument (seconds) may shorten it
 const int kFirstCycles = 10;
 const int kCycles = 1000;
 const DWORD kWait = 10000;
@@ -104,49 +106,6 @@ void PrintFiles(const char *label, const std::string &dir)
 
 // --- The running Zarn -----------------------------------------------------------
 
-const double kMsPerClockTick = 10.0;   // Linux reports process times in 1/100 s
-
-// The Linux process whose command line names this program file, or 0.
-unsigned LinuxPidOf(const std::string &exePath)
-{
-    std::string want = exePath.substr(exePath.find_last_of('\\') + 1);
-    std::string folder = exePath.substr(0, exePath.size() - want.size());
-    if (folder.size() > 1)
-        folder = folder.substr(0, folder.size() - 1);
-    folder = folder.substr(folder.find_last_of('\\') + 1);   // the sandbox folder's own name
-    WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    unsigned found = 0;
-    do {
-        char *end;
-        unsigned long pid = strtoul(fd.cFileName, &end, 10);
-        if (!pid || *end)
-            continue;
-        std::string cmd = ReadTextFile("Z:\\proc\\" + std::string(fd.cFileName) + "\\cmdline");
-        if (cmd.find(want) != std::string::npos && cmd.find(folder) != std::string::npos)
-            found = (unsigned)pid;
-    } while (!found && FindNextFileA(find, &fd));
-    FindClose(find);
-    return found;
-}
-
-// User plus system time of that Linux process (all its threads), in ms.
-double LinuxCpuMs(unsigned pid)
-{
-    std::string stat = ReadTextFile("Z:\\proc\\" + std::to_string(pid) + "\\stat");
-    size_t at = stat.rfind(')');   // the name in parentheses may hold spaces
-    if (!pid || at == std::string::npos)
-        return -1;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state, then fields 4 to 13, then utime (14) and stime (15).
-    if (sscanf(stat.c_str() + at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
-               &stime) != 2)
-        return -1;
-    return (utime + stime) * kMsPerClockTick;
-}
-
 struct Footprint {
     SIZE_T privateBytes = 0, workingSet = 0;
     DWORD handles = 0, gdi = 0, user = 0;
@@ -190,7 +149,7 @@ bool TrayByHotkey(HWND w)
     return WaitUntil([&] { return !IsWindowVisible(w); }, kWait);
 }
 
-int Run()
+int Run(DWORD idleMs)
 {
     PrintFiles("x86", FullPath(BinDir() + "..\\..\\x86\\bin\\"));
     PrintFiles("x64", FullPath(BinDir() + "..\\..\\x64\\bin\\"));
@@ -236,13 +195,24 @@ int Run()
     printf("Zarn's icons in the tray: %d\n", (int)icons.size());
 
     PumpFor(1000);   // the last reports handled
+    // Zarn keeps no timers and polls nothing: while nothing happens, none of
+    // its threads should be put on a processor at all.
+    std::vector<LinuxThread> threads0 = LinuxThreads(linuxPid);
     double cpu0 = CpuMs(zp);
     DWORD t0 = GetTickCount();
-    Sleep(kIdleMs);
+    Sleep(idleMs);
     double cpu1 = CpuMs(zp);
+    std::vector<LinuxThread> threads1 = LinuxThreads(linuxPid);
     DWORD idle = GetTickCount() - t0;
-    printf("idle with %d windows trayed: %.1f ms of processor time in %lu ms (%.3f %%)%s\n", kTrayed,
-           cpu1 - cpu0, idle, (cpu1 - cpu0) * 100.0 / idle, cpu0 < 0 ? "  (process times unavailable)" : "");
+    printf("idle %lu ms with %d windows trayed, Zarn's %zu threads (/proc/%u/task/*/schedstat):\n", idle, kTrayed,
+           threads1.size(), linuxPid);
+    long long wakeups = PrintThreadWakeups(threads0, threads1);
+    if (wakeups < 0)
+        printf("  wake-ups: unreadable\n");
+    else
+        printf("  wake-ups of Zarn's threads: %lld in %lu ms (expected 0)\n", wakeups, idle);
+    printf("  processor time: %.1f ms (%.3f %%)%s\n", cpu1 - cpu0, (cpu1 - cpu0) * 100.0 / idle,
+           cpu0 < 0 ? "  (process times unavailable)" : "");
 
     // One trayed program gives its window a new small icon thirty times a
     // second; each change reaches Zarn as a report from the hook.
@@ -358,4 +328,8 @@ int Run()
 
 }  // namespace
 
-int main() { return Run(); }
+int main(int argc, char **argv)
+{
+    DWORD idleMs = argc > 1 && atoi(argv[1]) > 0 ? (DWORD)atoi(argv[1]) * 1000 : kIdleMs;
+    return Run(idleMs);
+}

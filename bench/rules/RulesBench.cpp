@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "BenchSupport.h"
 #include "Support.h"
 
 namespace {
@@ -20,20 +21,6 @@ const char kIni[] =
     "[Rule Bench]\r\nClass=ZarnTestWindow\r\nTitle=Appear*\r\nWhen=Appear Minimize\r\n"
     "[Rule Pad]\r\nProgram=notepad.exe\r\nWhen=Appear Minimize Start\r\n"
     "[Rule Mail]\r\nProgram=thunderbird.exe\r\nTitle=*Inbox*\r\nWhen=Appear\r\n";
-
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
-
-double Ms(LARGE_INTEGER a, LARGE_INTEGER b)
-{
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return (b.QuadPart - a.QuadPart) * 1000.0 / f.QuadPart;
-}
 
 double Quantile(std::vector<double> v, double q)
 {
@@ -48,17 +35,6 @@ void Print(const char *what, const std::vector<double> &v)
     printf("%-34s median %7.2f ms  p90 %7.2f ms  (%zu runs)\n", what, Quantile(v, 0.5), Quantile(v, 0.9), v.size());
 }
 
-void Settle()
-{
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 150) {
-        MSG msg;
-        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        Sleep(5);
-    }
-}
-
 void SendTrayIn()
 {
     INPUT in[6] = {};
@@ -69,42 +45,6 @@ void SendTrayIn()
         in[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
     }
     SendInput(6, in, sizeof(INPUT));
-}
-
-// Linux process of a program file (the sandbox folder's name in its command line).
-unsigned LinuxPidOf(const std::string &exePath)
-{
-    std::string want = exePath.substr(exePath.find_last_of('\\') + 1);
-    std::string folder = exePath.substr(0, exePath.size() - want.size() - 1);
-    folder = folder.substr(folder.find_last_of('\\') + 1);
-    WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    unsigned found = 0;
-    do {
-        char *end;
-        unsigned long pid = strtoul(fd.cFileName, &end, 10);
-        if (!pid || *end)
-            continue;
-        std::string cmd = ReadTextFile("Z:\\proc\\" + std::string(fd.cFileName) + "\\cmdline");
-        if (cmd.find(want) != std::string::npos && cmd.find(folder) != std::string::npos)
-            found = (unsigned)pid;
-    } while (!found && FindNextFileA(find, &fd));
-    FindClose(find);
-    return found;
-}
-
-double LinuxCpuMs(unsigned pid)
-{
-    std::string stat = ReadTextFile("Z:\\proc\\" + std::to_string(pid) + "\\stat");
-    size_t at = stat.rfind(')');
-    unsigned long long utime = 0, stime = 0;
-    if (!pid || at == std::string::npos ||
-        sscanf(stat.c_str() + at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
-               &stime) != 2)
-        return -1;
-    return (utime + stime) * 10.0;   // clock ticks of 1/100 s
 }
 
 // A window on a second thread of this program, for the round trips.
