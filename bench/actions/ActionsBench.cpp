@@ -139,7 +139,12 @@ int main()
     PrintTimes("TrayIn key to hidden", hotkey);
     PrintTimes("direct minimize + hide", floor);
     if (!hotkey.empty() && !floor.empty() && Median(floor) > 0)
-        printf("ratio (median TrayIn / median floor): %.1f\n", Median(hotkey) / Median(floor));
+    {
+        printf("ratio (median TrayIn / median floor, goal <= 1.5): %.2f\n", Median(hotkey) / Median(floor));
+        // The least of each: what is left when the machine's other work stays out of the way.
+        printf("ratio (least TrayIn / least floor): %.2f\n",
+               *std::min_element(hotkey.begin(), hotkey.end()) / *std::min_element(floor.begin(), floor.end()));
+    }
     if (w32) {
         PrintTimes("32-bit window, first TrayIn", first32);
         PrintTimes("32-bit window, TrayIn", hotkey32);
