@@ -8,12 +8,18 @@
 // program that sleeps 8 s before it makes its window.
 //
 // The exit: WM_CLOSE posted to a Zarn with 1 and with 253 windows trayed,
-// until every window is shown again and until Zarn's process has ended.
+// until every window is shown again and until Zarn's process has ended;
+// sampled every 10 ms, the exit splits into its phases as seen from here:
+// shows queued (the last mark gone), the wait for them (until the first
+// trayed window's icon goes), icons deleted and hooks ended (until the last
+// icon goes), and the rest until the process has ended; beside each, the
+// processor time Zarn's Linux process spent in it.
 // The windows are this program's own, hidden and marked as a killed Zarn
 // leaves them, so that each Zarn takes them back as it starts.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <vector>
 #include "BenchSupport.h"
@@ -87,6 +93,13 @@ struct WindowThread {
                     return false;
             return true;
         }, 60000);
+    }
+    int Marked() const
+    {
+        int n = 0;
+        for (HWND w : windows)
+            n += GetPropA(w, ZARN_MARK) != NULL;
+        return n;
     }
     bool AllShown() const
     {
@@ -230,9 +243,75 @@ int PostedWaits()
 
 // ---- the exit ------------------------------------------------------------------
 
+// Wine's tray keeps one small window per icon, top-level or inside its tray.
+BOOL CALLBACK CountIconWindow(HWND w, LPARAM lp)
+{
+    char cls[64];
+    if (GetClassNameA(w, cls, sizeof cls) &&
+        (!lstrcmpA(cls, "__winex11_tray_icon") || !lstrcmpA(cls, "__wine_tray_icon")))
+        ++*(int *)lp;
+    if (GetClassNameA(w, cls, sizeof cls) &&
+        (!lstrcmpA(cls, "__winex11_standalone_tray") || !lstrcmpA(cls, "Shell_TrayWnd")))
+        EnumChildWindows(w, CountIconWindow, lp);
+    return TRUE;
+}
+
+int CountIcons()
+{
+    int n = 0;
+    EnumWindows(CountIconWindow, (LPARAM)&n);
+    return n;
+}
+
+enum { kQueue, kWait, kIcons, kRest, kPhases };
+const char *const kPhaseNames[kPhases] = {"shows queued", "wait", "icons+unhooks", "rest"};
+
 struct ExitTimes {
     std::vector<double> shown, ended;
+    std::vector<double> wall[kPhases], cpu[kPhases];
+    int unseen = 0;   // runs whose phases could not be told apart
 };
+
+struct Sample {
+    double at, cpu;
+    int marked, icons;
+};
+
+// The sample at or after a moment, by its index; the last one when none.
+size_t SampleAt(const std::vector<Sample> &s, double at)
+{
+    size_t i = 0;
+    while (i + 1 < s.size() && s[i].at < at)
+        i++;
+    return i;
+}
+
+void SplitPhases(const std::vector<Sample> &s, double ended, ExitTimes *times)
+{
+    // Zarn's own icon goes first, at WM_DESTROY; the trayed windows' icons
+    // go from the end of the wait on.
+    double queued = -1, firstIcon = -1, lastIcon = -1;
+    int icons0 = s.empty() ? 0 : s[0].icons;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (queued < 0 && s[i].marked == 0)
+            queued = s[i].at;
+        if (firstIcon < 0 && s[i].icons < icons0 - 1)
+            firstIcon = s[i].at;
+        if (i && s[i].icons != s[i - 1].icons)
+            lastIcon = s[i].at;
+    }
+    if (queued < 0 || firstIcon < 0 || lastIcon < firstIcon || firstIcon < queued) {
+        times->unseen++;
+        return;
+    }
+    double bounds[kPhases + 1] = {0, queued, firstIcon, lastIcon, ended};
+    for (int p = 0; p < kPhases; p++) {
+        double c0 = p ? s[SampleAt(s, bounds[p])].cpu : s[0].cpu;
+        double c1 = s[SampleAt(s, bounds[p + 1])].cpu;
+        times->wall[p].push_back(bounds[p + 1] - bounds[p]);
+        times->cpu[p].push_back(c1 - c0);
+    }
+}
 
 bool ExitOnce(ZarnSandbox &zarn, WindowThread &t, bool first, ExitTimes *times)
 {
@@ -242,7 +321,10 @@ bool ExitOnce(ZarnSandbox &zarn, WindowThread &t, bool first, ExitTimes *times)
         return false;
     }
     HWND zw = zarn.WaitWindow();
+    unsigned linuxPid = LinuxPidOf(zarn.Exe());
     PumpFor(300);   // its own first work done: the exit is timed, not the start
+    std::vector<Sample> samples;
+    samples.push_back({0, LinuxCpuMs(linuxPid), t.Marked(), CountIcons()});
     LARGE_INTEGER t0 = Now();
     PostMessageA(zw, WM_CLOSE, 0, 0);
     double shown = -1, ended = -1;
@@ -252,7 +334,13 @@ bool ExitOnce(ZarnSandbox &zarn, WindowThread &t, bool first, ExitTimes *times)
             shown = Ms(t0, Now());
         if (ended < 0 && WaitForSingleObject(zarn.proc.pi.hProcess, 0) == WAIT_OBJECT_0)
             ended = Ms(t0, Now());
-        Sleep(1);
+        if (ended < 0) {
+            // The last figure read stands for the end: /proc forgets an ended process.
+            double cpu = LinuxCpuMs(linuxPid);
+            Sample now = {Ms(t0, Now()), cpu >= 0 ? cpu : samples.back().cpu, t.Marked(), CountIcons()};
+            samples.push_back(now);
+        }
+        Sleep(10);
     }
     if (shown < 0 || ended < 0) {
         printf("the exit did not finish (all shown %d, ended %d)\n", shown >= 0, ended >= 0);
@@ -260,7 +348,18 @@ bool ExitOnce(ZarnSandbox &zarn, WindowThread &t, bool first, ExitTimes *times)
     }
     times->shown.push_back(shown);
     times->ended.push_back(ended);
+    SplitPhases(samples, ended, times);
     return true;
+}
+
+void PrintPhases(const char *what, const ExitTimes &times)
+{
+    printf("  %s, phases (median wall ms / Zarn's processor ms, 10 ms samples):", what);
+    for (int p = 0; p < kPhases; p++)
+        printf("  %s %.0f / %.0f", kPhaseNames[p], Median(times.wall[p]), Median(times.cpu[p]));
+    printf("\n");
+    if (times.unseen)
+        printf("  %s: %d run(s) whose phases could not be told apart\n", what, times.unseen);
 }
 
 int Exits()
@@ -289,6 +388,8 @@ int Exits()
     PrintTimes("1 window: Zarn ended", one.ended);
     PrintTimes("253 windows: all shown", many.shown);
     PrintTimes("253 windows: Zarn ended", many.ended);
+    PrintPhases("1 window", one);
+    PrintPhases("253 windows", many);
     double a = Median(one.ended), b = Median(many.ended);
     if (a > 0)
         printf("  Zarn ended: ratio 253/1 %.1f; %.2f ms for each further window\n", b / a, (b - a) / (kMany - 1));
@@ -300,10 +401,12 @@ int Exits()
 
 }  // namespace
 
-int main()
+// "exit": the exit alone.
+int main(int argc, char **argv)
 {
     RegisterBenchClass();
-    int failed = PostedWaits();
+    bool exitOnly = argc > 1 && !strcmp(argv[1], "exit");
+    int failed = exitOnly ? 0 : PostedWaits();
     failed |= Exits();
     return failed;
 }
