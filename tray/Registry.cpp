@@ -222,11 +222,40 @@ void TrayRemoveWindow(HWND window)
         TrayRestoreAll();   /* Zarn's own icon is going */
 }
 
-/* Every trayed window back, in two passes: first each window's shows are
-   queued and only then its mark taken off, so that Zarn ended at any moment
-   leaves every window still hidden marked for the next Zarn; then, once the
-   windows have carried the shows out (or the wait is over), the icons and
-   hooks go. Nothing here waits on one window at a time. */
+/* Drops every trayed window's record, icon and hook; a window trayed since
+   its shows were queued (its mark is there again) is given back first. */
+static void RemoveAllTrayed(void)
+{
+    for (;;) {
+        TrayLock();
+        int next = 0;
+        HWND window = NULL;
+        for (TrayEntry *e = g_tray.head; e && !next; e = e->next)
+            if (e->id != TRAY_FIRST_ID) {
+                next = e->id;
+                window = e->window;
+            }
+        TrayUnlock();
+        if (!next)
+            break;
+        if (IsWindow(window) && GetPropA(window, ZARN_MARK))
+            GiveBackWindow(window);
+        TrayRemoveWindow(window);
+        TrayLock();
+        int stuck = FindById(g_tray.head, next) != NULL;
+        TrayUnlock();
+        if (stuck)
+            TrayRemoveId(next);   /* never let one stubborn record spin this loop */
+    }
+}
+
+/* Every trayed window back: first each window's shows are queued and only
+   then its mark taken off, so that Zarn ended at any moment leaves every
+   window still hidden marked for the next Zarn. The icons and hooks go
+   while the windows carry the shows out (each delete waits for the shell,
+   each show for its program: the two overlap), then the exit waits what is
+   left of its bound for the shows. Nothing here waits on one window at a
+   time. */
 void TrayRestoreAll(void)
 {
     HWND windows[TRAY_LAST_ID];
@@ -242,32 +271,12 @@ void TrayRestoreAll(void)
             GiveBackWindow(windows[i]);
         UnmarkWindow(windows[i]);
     }
-    if (count)
-        WaitForPendingChanges(GIVE_BACK_WAIT);
-
-    for (;;) {
-        TrayLock();
-        int next = 0;
-        HWND window = NULL;
-        for (TrayEntry *e = g_tray.head; e && !next; e = e->next)
-            if (e->id != TRAY_FIRST_ID) {
-                next = e->id;
-                window = e->window;
-            }
-        TrayUnlock();
-        if (!next)
-            break;
-        /* One trayed meanwhile (a sent message handled in the wait) is
-           given back the same way. */
-        if (IsWindow(window) && GetPropA(window, ZARN_MARK))
-            GiveBackWindow(window);
-        TrayRemoveWindow(window);
-        TrayLock();
-        int stuck = FindById(g_tray.head, next) != NULL;
-        TrayUnlock();
-        if (stuck)
-            TrayRemoveId(next);   /* never let one stubborn record spin this loop */
-    }
+    DWORD queued = GetTickCount();
+    RemoveAllTrayed();
+    DWORD spent = GetTickCount() - queued;
+    if (count && spent < GIVE_BACK_WAIT)
+        WaitForPendingChanges(GIVE_BACK_WAIT - spent);
+    RemoveAllTrayed();   /* one trayed meanwhile (a sent message handled in the wait) */
     StopHiding(0);
 }
 

@@ -10,10 +10,11 @@
 // The exit: WM_CLOSE posted to a Zarn with 1 and with 253 windows trayed,
 // until every window is shown again and until Zarn's process has ended;
 // sampled every 10 ms, the exit splits into its phases as seen from here:
-// shows queued (the last mark gone), the wait for them (until the first
-// trayed window's icon goes), icons deleted and hooks ended (until the last
-// icon goes), and the rest until the process has ended; beside each, the
-// processor time Zarn's Linux process spent in it.
+// shows queued (until the last mark is gone), then until the first trayed
+// window's icon goes, icons deleted and hooks ended (until the last icon
+// goes), and after that until the process has ended (what is left of the
+// wait for the shows, and the rest); beside each, the processor time
+// Zarn's Linux process spent in it.
 // The windows are this program's own, hidden and marked as a killed Zarn
 // leaves them, so that each Zarn takes them back as it starts.
 #include <windows.h>
@@ -264,7 +265,7 @@ int CountIcons()
 }
 
 enum { kQueue, kWait, kIcons, kRest, kPhases };
-const char *const kPhaseNames[kPhases] = {"shows queued", "wait", "icons+unhooks", "rest"};
+const char *const kPhaseNames[kPhases] = {"shows queued", "to first icon gone", "icons+unhooks", "after last icon"};
 
 struct ExitTimes {
     std::vector<double> shown, ended;
@@ -289,7 +290,7 @@ size_t SampleAt(const std::vector<Sample> &s, double at)
 void SplitPhases(const std::vector<Sample> &s, double ended, ExitTimes *times)
 {
     // Zarn's own icon goes first, at WM_DESTROY; the trayed windows' icons
-    // go from the end of the wait on.
+    // once their shows are queued.
     double queued = -1, firstIcon = -1, lastIcon = -1;
     int icons0 = s.empty() ? 0 : s[0].icons;
     for (size_t i = 0; i < s.size(); i++) {
@@ -301,6 +302,8 @@ void SplitPhases(const std::vector<Sample> &s, double ended, ExitTimes *times)
             lastIcon = s[i].at;
     }
     if (queued < 0 || firstIcon < 0 || lastIcon < firstIcon || firstIcon < queued) {
+        printf("  phases not told apart: marks gone %.0f, first icon gone %.0f, last %.0f, ended %.0f ms; "
+               "icons %d to %d\n", queued, firstIcon, lastIcon, ended, icons0, s.empty() ? 0 : s.back().icons);
         times->unseen++;
         return;
     }
