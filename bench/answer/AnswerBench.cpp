@@ -265,6 +265,7 @@ int CountIcons()
 }
 
 enum { kQueue, kWait, kIcons, kRest, kPhases };
+const DWORD kSampleMs = 10;
 const char *const kPhaseNames[kPhases] = {"shows queued", "to first icon gone", "icons+unhooks", "after last icon"};
 
 struct ExitTimes {
@@ -301,6 +302,10 @@ void SplitPhases(const std::vector<Sample> &s, double ended, ExitTimes *times)
         if (i && s[i].icons != s[i - 1].icons)
             lastIcon = s[i].at;
     }
+    // A sample reads 253 marks and then the icons, which takes a while on a
+    // loaded machine: an icon may go while the last marks are being read.
+    if (queued >= 0 && firstIcon >= 0 && firstIcon < queued)
+        firstIcon = queued;
     if (queued < 0 || firstIcon < 0 || lastIcon < firstIcon || firstIcon < queued) {
         printf("  phases not told apart: marks gone %.0f, first icon gone %.0f, last %.0f, ended %.0f ms; "
                "icons %d to %d\n", queued, firstIcon, lastIcon, ended, icons0, s.empty() ? 0 : s.back().icons);
@@ -343,7 +348,7 @@ bool ExitOnce(ZarnSandbox &zarn, WindowThread &t, bool first, ExitTimes *times)
             Sample now = {Ms(t0, Now()), cpu >= 0 ? cpu : samples.back().cpu, t.Marked(), CountIcons()};
             samples.push_back(now);
         }
-        Sleep(10);
+        Sleep(kSampleMs);
     }
     if (shown < 0 || ended < 0) {
         printf("the exit did not finish (all shown %d, ended %d)\n", shown >= 0, ended >= 0);
