@@ -21,6 +21,18 @@ static struct {
     CRITICAL_SECTION lock;
 } g_tray;
 
+/* The image each record's icon was last given, by id: a re-add shows it
+   again without asking the window's program, which may be busy. */
+static HICON g_shownIcons[TRAY_LAST_ID + 1];
+
+/* A burst of "TaskbarCreated" costs one walk: the broadcasts only ask for
+   it, and it runs on a message Zarn posts itself, behind them. One that
+   comes while a walk runs (the taskbar may have gone again) asks for one
+   more walk after it, however many come. */
+static int g_reAddPosted;
+static int g_reAddRunning;
+static int g_reAddAgain;
+
 void TrayLock(void) { EnterCriticalSection(&g_tray.lock); }
 void TrayUnlock(void) { LeaveCriticalSection(&g_tray.lock); }
 const TrayEntry *TrayListHead(void) { return g_tray.head; }
@@ -139,6 +151,26 @@ static void TrayRemoveId(int id)
         ReleaseTrayedWindow(window);
 }
 
+/* The window whose record holds this id now, or NULL. */
+static HWND RecordOwner(int id)
+{
+    TrayLock();
+    TrayEntry *e = FindById(g_tray.head, id);
+    HWND window = e ? e->window : NULL;
+    TrayUnlock();
+    return window;
+}
+
+/* Adds the icon; one the shell still holds under this id (a forged
+   "TaskbarCreated", a delete it refused) is brought up to date instead. */
+static BOOL ShowIcon(NOTIFYICONDATAW *nid)
+{
+    return NotifyShell(NIM_ADD, nid) || NotifyShell(NIM_MODIFY, nid);
+}
+
+/* A window the shell refuses an icon for is not trayed at all: no record,
+   hook or mark stays behind to hide it later without an icon. Zarn's own
+   record stays, for the re-add once a taskbar announces itself. */
 int TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text)
 {
     TrayLock();
@@ -159,7 +191,12 @@ int TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text)
     nid.uCallbackMessage = CallbackFor(id);
     nid.hIcon = icon;
     CopyTip(nid.szTip, text);
-    return NotifyShell(NIM_ADD, &nid) ? id : 0;
+    g_shownIcons[id] = icon;
+    if (ShowIcon(&nid))
+        return id;
+    if (owner == NULL && RecordOwner(id) == window)
+        TrayRemoveId(id);
+    return 0;
 }
 
 int TrayFindId(HWND window)
@@ -310,6 +347,7 @@ void TraySetIcon(HWND window, HICON icon)
     NOTIFYICONDATAW nid;
     InitNotifyData(&nid, GetMainWindow(), id, NIF_ICON);
     nid.hIcon = icon;
+    g_shownIcons[id] = icon;
     NotifyShell(NIM_MODIFY, &nid);
 }
 
@@ -395,22 +433,27 @@ void TrayReportTitle(HWND window, const char *text)
     RenewTipLater(window, tip);
 }
 
-/* The window whose record holds this id now, or NULL. */
-static HWND RecordOwner(int id)
+static HICON GetProgramFileIcon(HWND window);
+
+/* The image a re-add shows: the one the icon had, while it still exists,
+   else the program file's; the window itself is never asked. */
+static HICON ReAddImage(int id, HWND window)
 {
-    TrayLock();
-    TrayEntry *e = FindById(g_tray.head, id);
-    HWND window = e ? e->window : NULL;
-    TrayUnlock();
-    return window;
+    HICON icon = g_shownIcons[id];
+    if (id == TRAY_FIRST_ID || IsDrawableIcon(icon))
+        return icon;
+    icon = GetProgramFileIcon(window);
+    g_shownIcons[id] = icon;
+    return icon;
 }
 
-/* Every call of the walk can dispatch messages sent to Zarn meanwhile (the
-   icon request and the title of another program's window, the shell itself),
-   and their handlers may remove records, even all of them when Zarn closes.
-   So no record is held across such a call: each is taken by id and window
-   under the lock and looked up again afterwards. A record counts as done by
-   its id and window, so one trayed anew under a freed id is re-added too. */
+/* Each record once, with the image its icon had and the window's title,
+   read without asking the window's program. The shell's call dispatches
+   messages sent to Zarn meanwhile, and their handlers may remove records,
+   even all of them when Zarn closes. So no record is held across it: each
+   is taken by id and window under the lock and looked up again afterwards.
+   A record counts as done by its id and window, so one trayed anew under a
+   freed id is re-added too. */
 void TrayReAddAll(void)
 {
     HWND done[TRAY_LAST_ID + 1];
@@ -428,26 +471,42 @@ void TrayReAddAll(void)
         if (!id)
             break;
         done[id] = window;
-        for (int attempt = 0; attempt < TRAY_READD_TRIES; attempt++) {
-            NOTIFYICONDATAW nid;
-            InitNotifyData(&nid, GetMainWindow(), id, NIF_MESSAGE | NIF_ICON | NIF_TIP);
-            nid.uCallbackMessage = CallbackFor(id);
-            nid.hIcon = GetWindowSmallIcon(window);
-            ReadWindowTitle(window, nid.szTip, TRAY_TIP_SIZE);
-            if (RecordOwner(id) != window)
-                break;   /* removed meanwhile, its icon with it */
-            BOOL added = NotifyShell(NIM_ADD, &nid);
-            if (RecordOwner(id) != window) {
-                /* Removed while the shell was asked: leave no icon behind. */
-                if (added && !RecordOwner(id)) {
-                    InitNotifyData(&nid, GetMainWindow(), id, 0);
-                    NotifyShell(NIM_DELETE, &nid);
-                }
-                break;
-            }
-            if (added)
-                break;
+        NOTIFYICONDATAW nid;
+        InitNotifyData(&nid, GetMainWindow(), id, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+        nid.uCallbackMessage = CallbackFor(id);
+        nid.hIcon = ReAddImage(id, window);
+        ReadWindowTitle(window, nid.szTip, TRAY_TIP_SIZE);
+        BOOL shown = ShowIcon(&nid);
+        /* Removed while the shell was asked: leave no icon behind. */
+        if (shown && !RecordOwner(id)) {
+            InitNotifyData(&nid, GetMainWindow(), id, 0);
+            NotifyShell(NIM_DELETE, &nid);
         }
+    }
+}
+
+void TrayReAddSoon(void)
+{
+    if (g_reAddPosted)
+        return;
+    if (g_reAddRunning) {
+        g_reAddAgain = 1;
+        return;
+    }
+    g_reAddPosted = PostMessageA(GetMainWindow(), MSG_READD_ICONS, 0, 0) != 0;
+}
+
+void TrayReAddPosted(void)
+{
+    if (!g_reAddPosted)
+        return;   /* not ours: anyone may post the number */
+    g_reAddPosted = 0;
+    g_reAddRunning = 1;
+    TrayReAddAll();
+    g_reAddRunning = 0;
+    if (g_reAddAgain) {
+        g_reAddAgain = 0;
+        TrayReAddSoon();
     }
 }
 

@@ -41,9 +41,11 @@ void TraySetTip(HWND window, const WCHAR *text);
 void TrayReportTitle(HWND window, const char *text);
 void TrayRenewTips(void);
 void TrayReAddAll(void);
+/* On "TaskbarCreated": one re-add, on MSG_READD_ICONS, for a whole burst. */
+void TrayReAddSoon(void);
+void TrayReAddPosted(void);   /* on MSG_READD_ICONS */
 HICON GetWindowSmallIcon(HWND window);
 
-#define TRAY_READD_TRIES   3     /* a refused re-add is tried this often */
 #define TIP_RENEW_TIMER    0x5A54   /* main window timer of the title re-reads */
 #define TIP_RENEW_INTERVAL 100   /* ms between them */
 #define GIVE_BACK_WAIT     3000  /* ms the exit waits for the windows it gives back */

@@ -248,9 +248,12 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
             LocalFree(block);
         break;
     }
+    case MSG_READD_ICONS:
+        TrayReAddPosted();
+        return 0;
     default:
         if (msg == GetTaskbarCreatedMessage() && msg != 0)
-            TrayReAddAll();
+            TrayReAddSoon();
         break;
     }
     return DefWindowProcA(window, msg, wParam, lParam);

@@ -15,6 +15,7 @@
 #define MSG_IS_MANAGED        2035   /* GetMsgProc asks before turning close into minimize */
 #define MSG_WINDOW_SHOWN      2036   /* hook: wParam a window whose thread may show a new window */
 #define MSG_WINDOW_KEPT       2037   /* hook: wParam window minimized with Shift held (instead of 2031) */
+#define MSG_READD_ICONS       2038   /* posted to itself: the icons re-added after "TaskbarCreated" */
 #define MSG_START_COMMAND     3024   /* posted to itself: wParam mode, lParam heap block */
 
 #define COPYDATA_LAUNCH  1

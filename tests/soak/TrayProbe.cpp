@@ -7,6 +7,8 @@
 // before it and a tooltip window after it confirm it.
 #include "TrayProbe.h"
 #include <string.h>
+#include <mutex>
+#include <thread>
 #include <shellapi.h>
 #include "Support.h"
 #include "ZarnMsg.h"
@@ -200,4 +202,130 @@ bool FlushZarn(HWND zarn, DWORD timeoutMs)
         HICON now = ShellImageOf(zarn, 1);
         return now && now != before;
     }, timeoutMs);
+}
+
+// The tray's request as the shell's call packs it: the owner window as a
+// 32-bit value, then the id and the flags.
+struct ShellTap::State {
+    std::mutex lock;
+    std::vector<ShellRequest> requests;
+    std::thread thread;
+    HWND window = nullptr;
+    HWND real = nullptr;
+    HANDLE started = nullptr;
+};
+
+static const WCHAR kTrayClass[] = L"Shell_TrayWnd";
+
+static LRESULT CALLBACK TapProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    ShellTap::State *st = (ShellTap::State *)GetWindowLongPtrW(w, GWLP_USERDATA);
+    if (m != WM_COPYDATA || !st || !lp)
+        return DefWindowProcW(w, m, wp, lp);
+    const COPYDATASTRUCT *cds = (const COPYDATASTRUCT *)lp;
+    ShellRequest r;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    r.at = now.QuadPart;
+    r.message = (DWORD)cds->dwData;
+    if (cds->lpData && cds->cbData >= 12) {
+        const BYTE *data = (const BYTE *)cds->lpData;
+        r.owner = (HWND)(LONG_PTR)*(const LONG *)data;
+        r.id = *(const UINT *)(data + 4);
+        r.flags = *(const UINT *)(data + 8);
+    }
+    DWORD_PTR answer = 0;
+    r.answer = st->real && SendMessageTimeoutW(st->real, WM_COPYDATA, wp, lp, SMTO_NORMAL, 10000, &answer) && answer;
+    std::lock_guard<std::mutex> hold(st->lock);
+    st->requests.push_back(r);
+    return r.answer;
+}
+
+ShellTap::ShellTap() : state(new State)
+{
+    for (HWND w = FindWindowExW(NULL, NULL, kTrayClass, NULL); w && !state->real;
+         w = FindWindowExW(NULL, w, kTrayClass, NULL))
+        state->real = w;
+    state->started = CreateEventA(NULL, TRUE, FALSE, NULL);
+    State *st = state;
+    state->thread = std::thread([st] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = TapProc;
+        wc.hInstance = GetModuleHandleW(NULL);
+        wc.lpszClassName = kTrayClass;
+        RegisterClassW(&wc);
+        HWND w = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayClass, L"", WS_POPUP, 0, 0, 0, 0, NULL, NULL,
+                                 GetModuleHandleW(NULL), NULL);
+        if (w) {
+            SetWindowLongPtrW(w, GWLP_USERDATA, (LONG_PTR)st);
+            SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        st->window = w;
+        SetEvent(st->started);
+        MSG msg;
+        while (w && GetMessageW(&msg, NULL, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        UnregisterClassW(kTrayClass, GetModuleHandleW(NULL));
+    });
+    WaitForSingleObject(state->started, 10000);
+}
+
+ShellTap::~ShellTap()
+{
+    if (state->window) {
+        DWORD tid = GetWindowThreadProcessId(state->window, NULL);
+        PostMessageW(state->window, WM_CLOSE, 0, 0);   // destroyed first, then the loop ends
+        PostThreadMessageW(tid, WM_QUIT, 0, 0);
+    }
+    if (state->thread.joinable())
+        state->thread.join();
+    CloseHandle(state->started);
+    delete state;
+}
+
+bool ShellTap::Ready(std::string *why)
+{
+    std::string dummy;
+    if (!why)
+        why = &dummy;
+    if (!state->real) {
+        *why = "no notification area to pass requests on to";
+        return false;
+    }
+    if (!state->window) {
+        *why = "the tap's window was not made";
+        return false;
+    }
+    if (FindWindowExW(NULL, NULL, kTrayClass, NULL) != state->window) {
+        *why = "the tap is not the first window of the tray's class: requests would pass it by";
+        return false;
+    }
+    // A request of our own: it must come here and be taken by the real
+    // notification area.
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = NOTIFYICONDATAW_V1_SIZE;
+    nid.hWnd = state->window;
+    nid.uID = 4242;
+    nid.uFlags = NIF_ICON | NIF_TIP;
+    nid.hIcon = LoadIconW(NULL, (LPCWSTR)IDI_APPLICATION);
+    lstrcpynW(nid.szTip, L"shell tap", 64);
+    Shell_NotifyIconW(NIM_ADD, &nid);
+    Shell_NotifyIconW(NIM_DELETE, &nid);
+    std::vector<ShellRequest> seen = Requests(state->window);
+    if (seen.size() != 2 || seen[0].message != NIM_ADD || !seen[0].answer || seen[1].message != NIM_DELETE ||
+        !seen[1].answer) {
+        *why = "the test's own requests did not come through the tap to the notification area";
+        return false;
+    }
+    return true;
+}
+
+std::vector<ShellRequest> ShellTap::Requests(HWND owner)
+{
+    std::lock_guard<std::mutex> hold(state->lock);
+    std::vector<ShellRequest> out;
+    for (const ShellRequest &r : state->requests)
+        if (r.owner == owner)
+            out.push_back(r);
+    return out;
 }

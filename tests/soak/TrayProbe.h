@@ -34,6 +34,36 @@ struct TrayWitness {
     bool Shown() const { return owner != nullptr; }
 };
 
+// Stands in front of the notification area: the shell's call sends each
+// request to the first top-level window of the tray's class it finds, so
+// requests come here first. Each is written down, in order, and passed on
+// to the real notification area, whose answer goes back. Its window runs on
+// a thread of its own, so the test may wait in other calls meanwhile.
+struct ShellRequest {
+    DWORD message = 0;   // NIM_ADD, NIM_MODIFY, NIM_DELETE, ...
+    HWND owner = nullptr;
+    UINT id = 0;
+    UINT flags = 0;
+    BOOL answer = FALSE;   // the real notification area's
+    LONGLONG at = 0;       // when it came, in QueryPerformanceCounter units
+};
+
+class ShellTap {
+public:
+    ShellTap();
+    ~ShellTap();
+    ShellTap(const ShellTap &) = delete;
+    ShellTap &operator=(const ShellTap &) = delete;
+    // False (why says what) unless a request of the test's own, made after
+    // the tap was set up, came here and reached the real notification area.
+    bool Ready(std::string *why);
+    std::vector<ShellRequest> Requests(HWND owner);
+    struct State;
+
+private:
+    State *state;
+};
+
 // True once everything posted to Zarn's window before the call has been
 // handled: Zarn is asked to renew its own icon's image (the same picture),
 // and the shell then holds a new copy of it.

@@ -19,7 +19,7 @@ BOOL NotifyShell(DWORD message, NOTIFYICONDATAW *data)
         auto during = g_notify.during;   /* it may disarm itself */
         during(c);
     }
-    if (g_notify.refuseAll)
+    if (g_notify.refuseAll || (g_notify.refuseAdds && message == NIM_ADD))
         return FALSE;
     if (g_notify.refuseNext > 0) {
         g_notify.refuseNext--;

@@ -24,6 +24,7 @@ struct NotifyRecorder {
     std::vector<NotifyCall> calls;
     int refuseAll = 0;       /* non-zero: every request fails */
     int refuseNext = 0;      /* that many requests fail, then success again */
+    int refuseAdds = 0;      /* non-zero: every NIM_ADD fails, as for an icon still there */
     /* Runs inside each request once it is recorded, as messages the shell's
        call lets in would run. */
     std::function<void(const NotifyCall &)> during;

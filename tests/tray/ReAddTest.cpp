@@ -1,11 +1,9 @@
 // TrayReAddAll while the messages it lets in change the registry under it:
-// every call of its walk (the icon request and title of a window, the shell
-// itself) can dispatch messages sent to Zarn meanwhile. Here they arrive
-// from inside those calls: the windows are this thread's own, so Zarn's
-// icon request runs their window procedure on the spot, and the shell's
-// recorder runs a step inside the add request. Run under Wine's heap
-// checking (WINEDEBUG=warn+heap, see CMakeLists.txt): a freed record is
-// filled with a pattern, so a walk that used one would crash here.
+// the shell's call of its walk can dispatch messages sent to Zarn
+// meanwhile. Here they arrive from inside that call, as the shell's
+// recorder runs a step inside the add request for one record. Run under
+// Wine's heap checking (WINEDEBUG=warn+heap, see CMakeLists.txt): a freed
+// record is filled with a pattern, so a walk that used one would crash here.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <functional>
@@ -20,17 +18,27 @@
 
 namespace {
 
-// Runs once, from inside the first icon request it is armed for.
-std::function<void()> g_duringIconRequest;
-HWND g_armedWindow;
+// Runs once, from inside the shell's call that re-adds the icon of one id.
+std::function<void()> g_duringReAdd;
+int g_iconRequests;   // WM_GETICON asked of the test's windows
+
+void ArmAt(int id, std::function<void()> step)
+{
+    g_duringReAdd = std::move(step);
+    g_notify.during = [id](const NotifyCall &c) {
+        if (c.message != NIM_ADD || (int)c.data.uID != id)
+            return;
+        g_notify.during = nullptr;
+        auto run = std::move(g_duringReAdd);
+        g_duringReAdd = nullptr;
+        run();
+    };
+}
 
 LRESULT CALLBACK ArmedProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
-    if (m == WM_GETICON && h == g_armedWindow && g_duringIconRequest) {
-        auto step = std::move(g_duringIconRequest);
-        g_duringIconRequest = nullptr;
-        step();
-    }
+    if (m == WM_GETICON)
+        g_iconRequests++;
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -75,7 +83,7 @@ protected:
     }
     void TearDown() override
     {
-        g_duringIconRequest = nullptr;
+        g_duringReAdd = nullptr;
         g_notify.during = nullptr;
         ZarnInProcess::TearDown();
         for (HWND w : windows)
@@ -115,44 +123,35 @@ TEST_P(ReAdd, WalkEndsAndEveryRecordLeftHasItsIconAndNoOtherIsLeft)
     HWND first = windows[4], middle = windows[2];
     switch (GetParam().step) {
     case CLOSE_ZARN:
-        g_armedWindow = middle;
-        g_duringIconRequest = [&] { SendMessageA(main, WM_CLOSE, 0, 0); };
+        ArmAt(ids[2], [&] { SendMessageA(main, WM_CLOSE, 0, 0); });
         break;
     case UNTRAY_ANOTHER:   // the window's menu names windows[1], whose record is still ahead
-        g_armedWindow = middle;
-        g_duringIconRequest = [&] {
+        ArmAt(ids[2], [&] {
             SetMenuWindowId(WindowPopup, ids[1]);
             SendMessageA(main, WM_COMMAND, IDM_UNTRAY, 0);
-        };
+        });
         break;
-    case DESTROY_SELF_AND_OTHERS:   // one done, the one asked, one ahead
-        g_armedWindow = middle;
-        g_duringIconRequest = [&] {
+    case DESTROY_SELF_AND_OTHERS:   // one done, the one being added, one ahead
+        ArmAt(ids[2], [&] {
             Destroy(first);
             Destroy(middle);
             Destroy(windows[0]);
-        };
+        });
         break;
     case DESTROY_DURING_ADD:
-    case DESTROY_ALL_DURING_ADD: {
-        bool all = GetParam().step == DESTROY_ALL_DURING_ADD;
-        g_notify.during = [&, all](const NotifyCall &c) {
-            if (c.message != NIM_ADD || c.data.uID != (UINT)ids[2])
-                return;
-            g_notify.during = nullptr;
-            if (all)
-                for (HWND w : windows)
-                    Destroy(w);
-            else
-                Destroy(middle);
-        };
+        ArmAt(ids[2], [&] { Destroy(middle); });
         break;
-    }
+    case DESTROY_ALL_DURING_ADD:
+        ArmAt(ids[2], [&] {
+            for (HWND w : windows)
+                Destroy(w);
+        });
+        break;
     }
     size_t from = g_notify.calls.size();
     TrayReAddAll();
 
-    EXPECT_EQ(nullptr, g_duringIconRequest) << "the armed step ran";
+    EXPECT_EQ(nullptr, g_duringReAdd) << "the armed step ran";
     EXPECT_EQ(nullptr, g_notify.during) << "the armed step ran";
     std::set<int> registered = Registered();
     EXPECT_EQ(registered, ShellIcons(from)) << "every record left has its icon, and only those";
@@ -189,15 +188,37 @@ TEST_F(ReAdd, RecordTrayedAnewUnderAFreedIdIsReAdded)
     HWND fresh = CreateWindowExA(0, ArmedClass(), "fresh", WS_OVERLAPPEDWINDOW, 50, 50, 200, 120, NULL, NULL,
                                  GetModuleHandleA(NULL), NULL);
     windows.push_back(fresh);
-    g_armedWindow = windows[2];
-    g_duringIconRequest = [&] {
+    ArmAt(ids[2], [&] {
         Destroy(windows[1]);
         EXPECT_EQ(ids[1], TrayAddIcon(NULL, fresh, LoadIconA(NULL, (LPCSTR)IDI_QUESTION), L"fresh"));
-    };
+    });
     size_t from = g_notify.calls.size();
     TrayReAddAll();
     EXPECT_EQ(Registered(), ShellIcons(from));
     EXPECT_EQ(ids[1], TrayFindId(fresh));
+}
+
+// The walk shows each icon with the image it had: it asks no window for its
+// icon (a busy program would hold Zarn's window procedure up meanwhile).
+TEST_F(ReAdd, AsksNoWindowForItsIcon)
+{
+    const HICON given = LoadIconA(NULL, (LPCSTR)IDI_QUESTION);
+    g_iconRequests = 0;
+    size_t from = g_notify.calls.size();
+    TrayReAddAll();
+    EXPECT_EQ(0, g_iconRequests);
+    size_t adds = 0;
+    for (size_t i = from; i < g_notify.calls.size(); i++) {
+        const NotifyCall &c = g_notify.calls[i];
+        if (c.message != NIM_ADD)
+            continue;
+        adds++;
+        EXPECT_EQ(c.data.uID == 1 ? GetSmallIcon() : given, c.data.hIcon) << "icon #" << c.data.uID;
+    }
+    EXPECT_EQ(6u, adds);
+    // The probe: a window of this class answers an icon request here.
+    SendMessageA(windows[0], WM_GETICON, ICON_SMALL, 0);
+    EXPECT_EQ(1, g_iconRequests);
 }
 
 // The walk's use-after-free checks stand only where freed records really

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+#include "Actions.h"
 #include "InProcess.h"
+#include "Keep.h"
 #include "Main.h"
 #include "Registry.h"
 #include "Support.h"
@@ -122,17 +126,56 @@ TEST_F(Registry, FullRegistryRefusesWithoutRecordHookOrIcon)
     EXPECT_EQ(254, TrayListCount());
 }
 
-TEST_F(Registry, RefusedAddKeepsTheRecord)
+// A TrayIn the shell refuses leaves the window as it was and nothing of
+// Zarn's on it: no record, no hook (its minimize goes unreported), no mark,
+// so a later minimize leaves it shown. The next TrayIn, accepted, trays it
+// with its icon (and there the same probe sees the hook's report).
+TEST_F(Registry, RefusedTrayInLeavesNoRecordHookOrMark)
 {
-    g_notify.refuseNext = 1;
-    int id = 1;
-    HWND w = Add("refused", &id);
-    EXPECT_EQ(0, id);
-    ASSERT_NE(nullptr, Entry(w));
-    EXPECT_NE(nullptr, Entry(w)->hook);
-    size_t calls = g_notify.calls.size();
-    EXPECT_EQ(2, TrayAddIcon(NULL, w, GetWindowSmallIcon(w), L"refused"));
-    EXPECT_EQ(calls, g_notify.calls.size());
+    TestWindow tw;
+    ASSERT_TRUE(tw.Start());
+    HWND w = tw.hwnd;
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w) != 0; }));
+    // Minimized as by its user; true when its hook reported it. Zarn has
+    // handled the report, and the window carried out what Zarn queued to
+    // it, when this returns.
+    auto minimize = [&] {
+        ShowWindow(w, SW_MINIMIZE);
+        bool reported = false;
+        MSG m;
+        while (PeekMessageA(&m, main, MSG_WINDOW_MINIMIZED, MSG_WINDOW_MINIMIZED, PM_REMOVE)) {
+            reported = reported || (HWND)m.wParam == w;
+            DispatchMessageA(&m);
+        }
+        DWORD_PTR r;
+        SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
+        return reported;
+    };
+
+    g_notify.refuseAll = 1;
+    EXPECT_EQ(0, TrayInWindow(w));
+    g_notify.refuseAll = 0;
+    EXPECT_EQ(0, TrayFindId(w)) << "a record";
+    EXPECT_EQ(nullptr, Entry(w));
+    EXPECT_FALSE(GetPropA(w, ZARN_MARK)) << "a mark";
+    EXPECT_TRUE(IsWindowVisible(w) && !IsIconic(w)) << "not left as it was";
+    EXPECT_FALSE(minimize()) << "its hook still reports";
+    EXPECT_TRUE(IsWindowVisible(w)) << "hidden by a later minimize, with no icon";
+
+    ShowWindow(w, SW_RESTORE);
+    g_notify.Clear();
+    int id = TrayInWindow(w) ? TrayFindId(w) : 0;
+    ASSERT_EQ(2, id);
+    auto adds = g_notify.Of(NIM_ADD);
+    ASSERT_EQ(1u, adds.size()) << "no icon";
+    EXPECT_EQ(2u, adds[0].data.uID);
+    EXPECT_TRUE(GetPropA(w, ZARN_MARK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }));
+    TrayRestoreById(id, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }));
+    EXPECT_TRUE(minimize()) << "the probe does not see a hooked window's report";
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }));
+    tw.proc.Kill();
 }
 
 TEST_F(Registry, RemovingZarnsOwnIconRestoresEveryWindowNewestFirst)
@@ -179,6 +222,9 @@ TEST_F(Registry, TaskbarCreatedReAddsAllWithCurrentIconsAndTitles)
     PumpFor(50);   // the title report of the hook goes by first
     g_notify.Clear();
     SendMessageA(main, GetTaskbarCreatedMessage(), 0, 0);
+    MSG m;   // the re-add it asked for
+    while (PeekMessageA(&m, main, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
     auto adds = g_notify.Of(NIM_ADD);
     ASSERT_EQ(2u, adds.size());
     EXPECT_EQ(2u, adds[0].data.uID);   // walk from the head: newest first
@@ -193,26 +239,88 @@ TEST_F(Registry, TaskbarCreatedReAddsAllWithCurrentIconsAndTitles)
     EXPECT_EQ(GetSmallIcon(), adds[1].data.hIcon);
 }
 
-TEST_F(Registry, ReAddRetriesARefusedRecordABoundedNumberOfTimes)
+// The shell may still hold the icons (a "TaskbarCreated" from a program,
+// not a new taskbar): a refused add is followed by a modify with the same
+// request, once; a shell that refuses everything still ends the walk.
+TEST_F(Registry, ReAddBringsAnIconTheShellStillHoldsUpToDate)
 {
     Add("a");
     Add("b");
-    g_notify.Clear();
-    g_notify.refuseAll = 1;
-    TrayReAddAll();   // must come to an end
-    std::vector<int> ids;
-    for (auto &c : g_notify.Of(NIM_ADD))
-        ids.push_back((int)c.data.uID);
-    EXPECT_EQ((std::vector<int>{3, 3, 3, 2, 2, 2, 1, 1, 1}), ids);
+    for (int refuseAll = 0; refuseAll < 2; refuseAll++) {
+        g_notify.Clear();
+        g_notify.refuseAdds = 1;
+        g_notify.refuseAll = refuseAll;
+        TrayReAddAll();
+        g_notify.refuseAdds = g_notify.refuseAll = 0;
+        std::vector<std::pair<DWORD, int>> seen;
+        for (auto &c : g_notify.calls)
+            seen.push_back({c.message, (int)c.data.uID});
+        EXPECT_EQ((std::vector<std::pair<DWORD, int>>{{NIM_ADD, 3}, {NIM_MODIFY, 3}, {NIM_ADD, 2}, {NIM_MODIFY, 2},
+                                                       {NIM_ADD, 1}, {NIM_MODIFY, 1}}),
+                  seen);
+        for (size_t i = 0; i + 1 < g_notify.calls.size(); i += 2) {
+            const NOTIFYICONDATAW &add = g_notify.calls[i].data, &mod = g_notify.calls[i + 1].data;
+            EXPECT_EQ(7u, mod.uFlags);
+            EXPECT_EQ(add.uCallbackMessage, mod.uCallbackMessage);
+            EXPECT_EQ(add.hIcon, mod.hIcon);
+            EXPECT_EQ(g_notify.calls[i].wtip(), g_notify.calls[i + 1].wtip());
+        }
+    }
+}
+
+// A burst of "TaskbarCreated" costs one walk however many come: posted ones
+// before a message posted after them (Zarn's own icon renewed, as a flush),
+// and sent ones while a walk runs ask for one more walk, not one each.
+TEST_F(Registry, TaskbarCreatedBurstCostsOneWalk)
+{
+    for (int i = 0; i < 3; i++)
+        Add("w" + std::to_string(i));
+    const UINT taskbarCreated = GetTaskbarCreatedMessage();
+    ASSERT_NE(0u, taskbarCreated);
+    auto walks = [&](size_t upTo) {   // each walk adds Zarn's own icon once, last
+        int n = 0;
+        for (size_t i = 0; i < upTo && i < g_notify.calls.size(); i++)
+            n += g_notify.calls[i].message == NIM_ADD && g_notify.calls[i].data.uID == 1;
+        return n;
+    };
+    auto drain = [&] {
+        MSG m;
+        while (PeekMessageA(&m, main, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    };
 
     g_notify.Clear();
-    g_notify.refuseAll = 0;
-    g_notify.refuseNext = 1;   // one refusal: that record is tried again, then the walk goes on
-    TrayReAddAll();
-    ids.clear();
-    for (auto &c : g_notify.Of(NIM_ADD))
-        ids.push_back((int)c.data.uID);
-    EXPECT_EQ((std::vector<int>{3, 3, 2, 1}), ids);
+    for (int i = 0; i < 1000; i++)
+        ASSERT_TRUE(PostMessageA(main, taskbarCreated, 0, 0));
+    PostMessageA(main, MSG_ICON_CHANGED, (WPARAM)main, 0);
+    drain();
+    size_t flushed = g_notify.calls.size();
+    for (size_t i = 0; i < g_notify.calls.size(); i++)
+        if (g_notify.calls[i].message == NIM_MODIFY && g_notify.calls[i].data.uFlags == NIF_ICON) {
+            flushed = i;
+            break;
+        }
+    ASSERT_LT(flushed, g_notify.calls.size()) << "the message posted after the burst was not handled";
+    EXPECT_LE(walks(flushed), 1) << "walks before the message posted after the burst";
+    EXPECT_EQ(1, walks(g_notify.calls.size())) << "walks for the burst";
+    EXPECT_EQ(4u, g_notify.Of(NIM_ADD).size()) << "every record once";
+
+    g_notify.Clear();
+    int sent = 0;
+    bool armed = true;
+    g_notify.during = [&](const NotifyCall &c) {
+        if (c.message != NIM_ADD || !armed)
+            return;
+        armed = false;
+        for (; sent < 1000; sent++)
+            SendMessageA(main, taskbarCreated, 0, 0);
+    };
+    PostMessageA(main, taskbarCreated, 0, 0);
+    drain();
+    g_notify.during = nullptr;
+    EXPECT_EQ(1000, sent);
+    EXPECT_EQ(2, walks(g_notify.calls.size())) << "walks for a burst sent while one ran";
+    EXPECT_EQ(8u, g_notify.Of(NIM_ADD).size());
 }
 
 TEST_F(Registry, SetTipCutsAt63Characters)
