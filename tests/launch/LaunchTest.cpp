@@ -283,6 +283,7 @@ TEST_P(SlowStart, ZarnAnswersMeanwhile)
     }
     HWND zarn = z.WaitWindow();
     ASSERT_NE(nullptr, zarn);
+    ASSERT_TRUE(WaitStartUpDone()) << "hotkeys not registered yet";
 
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(other.hwnd) != 0; }));
     ASSERT_TRUE(PressHotkeyOn(other.hwnd, kTrayIn));
