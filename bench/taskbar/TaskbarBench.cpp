@@ -162,11 +162,16 @@ int main(int argc, char **argv)
     std::vector<double> whole, walk;
     for (int run = 0; run < kReAdds; run++) {
         size_t from = tap.Requests(zw).size();
-        size_t flushes = CountFlushes(tap, zw);
+        auto walkEnded = [&] {
+            std::vector<ShellRequest> all = tap.Requests(zw);
+            for (size_t i = from; i < all.size(); i++)
+                if (IsWalkEnd(all[i]))
+                    return true;
+            return false;
+        };
         LONGLONG t0 = Now();
         PostMessageA(zw, taskbarCreated, 0, 0);
-        PostMessageA(zw, MSG_ICON_CHANGED, (WPARAM)zw, 0);
-        if (!WaitUntil([&] { return CountFlushes(tap, zw) > flushes; }, kWait)) {
+        if (!WaitUntil(walkEnded, kWait)) {
             printf("the re-add did not end\n");
             return 1;
         }
