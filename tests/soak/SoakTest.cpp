@@ -255,7 +255,17 @@ protected:
         HWND menu = nullptr;
         if (!WaitUntil([&] { return (menu = ZarnMenu()) != nullptr; }, kWait))
             return "no menu opened";
-        PumpFor(200);   // whatever the pointer under the new menu causes is handled first
+        // The keys go once Zarn's thread is in its menu loop and everything
+        // is at rest: the pointer under the new menu moves the selection
+        // only before them.
+        if (!WaitUntil([&] {
+                GUITHREADINFO gi{};
+                gi.cbSize = sizeof gi;
+                return GetGUIThreadInfo(GetWindowThreadProcessId(zw, NULL), &gi) && (gi.flags & GUI_INMENUMODE);
+            }, kWait))
+            return "Zarn does not track its menu";
+        if (!WaitQuiet(kWait))
+            return "the programs did not come to rest under the menu";
         for (UINT vk : keys) {
             LPARAM scan = (LPARAM)MapVirtualKeyA(vk, MAPVK_VK_TO_VSC) << 16;
             PostMessageA(menu, WM_KEYDOWN, vk, scan | 1);

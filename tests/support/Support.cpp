@@ -1,5 +1,6 @@
 #include "Support.h"
 #include <shellapi.h>
+#include <map>
 #include <stdio.h>
 #include <string.h>
 #include "testwin.h"
@@ -364,10 +365,231 @@ bool FocusWindow(HWND hwnd)
     return WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 3000);
 }
 
-void PressHotkey(Keys k)
+/* ---- Waiting until the window system has caught up --------------------
+   Under Wine a key's modifiers live in the desktop's key state, and every
+   program lines that state up with the X server's (where no key is ever
+   down) when one of its windows gets the X focus or the pointer: a
+   modifier that SendInput holds at that moment is dropped. Such a line-up
+   runs whenever the program gets round to the X event, so a hotkey goes out
+   only once the display server, the wineserver and every program of this
+   prefix have nothing left to do: every thread of theirs asleep, read in
+   the order events travel (X server, wineserver, programs). */
+
+static std::string EnvValue(const char *name)
 {
-    PumpFor(150);
-    PressKey(k.mods, k.vk);
+    char v[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA(name, v, sizeof v);
+    return n && n < sizeof v ? std::string(v, n) : "";
+}
+
+static std::string ProcText(const std::string &pid, const char *file)
+{
+    return ReadTextFile("Z:\\proc\\" + pid + "\\" + file);
+}
+
+/* The NUL-separated strings of /proc/<pid>/cmdline or environ. */
+static std::vector<std::string> Split0(const std::string &s)
+{
+    std::vector<std::string> out;
+    for (size_t at = 0; at < s.size();) {
+        size_t end = s.find('\0', at);
+        if (end == std::string::npos)
+            end = s.size();
+        out.push_back(s.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+static void OpenThreadStats(const std::string &pid, std::vector<HANDLE> *out)
+{
+    std::string dir = "Z:\\proc\\" + pid + "\\task\\";
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((dir + "*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (fd.cFileName[0] < '0' || fd.cFileName[0] > '9')
+            continue;
+        HANDLE h = CreateFileA((dir + fd.cFileName + "\\stat").c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL);
+        if (h != INVALID_HANDLE_VALUE)
+            out->push_back(h);
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+}
+
+/* What a process of /proc is to the rest: 0 none of ours, 1 the X server
+   of our display, 2 the wineserver of our prefix, 3 a program of our prefix
+   (not this one). Kept by process id: read once per process. */
+static int KindOf(const std::string &pid, const std::string &display, const std::string &prefix,
+                  const std::string &self)
+{
+    static std::map<std::string, int> known;
+    auto at = known.find(pid);
+    if (at != known.end())
+        return at->second;
+    int kind = 0;
+    std::vector<std::string> argv = Split0(ProcText(pid, "cmdline"));
+    if (argv.empty())
+        return 0;   /* gone, or a kernel thread: asked again next time */
+    std::string file = argv[0].substr(argv[0].find_last_of("/\\") + 1);
+    bool exe = file.size() > 4 && lstrcmpiA(file.c_str() + file.size() - 4, ".exe") == 0;
+    bool wineserver = file.compare(0, 10, "wineserver") == 0;
+    if (file == "Xvfb" && argv.size() > 1 && argv[1] == display)
+        kind = 1;
+    else if ((exe && lstrcmpiA(file.c_str(), self.c_str()) != 0) || wineserver)
+        for (const std::string &e : Split0(ProcText(pid, "environ")))
+            if (e == "WINEPREFIX=" + prefix) {
+                kind = wineserver ? 2 : 3;
+                break;
+            }
+    known[pid] = kind;
+    return kind;
+}
+
+/* The stat files of every thread to watch, in the order events travel;
+   empty when they cannot be found (no /proc, no X server of ours). */
+static std::vector<HANDLE> OpenWatchedThreads()
+{
+    std::vector<HANDLE> out;
+    std::string display = EnvValue("DISPLAY"), prefix = EnvValue("WINEPREFIX");
+    /* This program, named in /proc by its command's first word (a Linux
+       path when ctest started it): known by its file name. */
+    char path[MAX_PATH];
+    DWORD pathLen = GetModuleFileNameA(NULL, path, sizeof path);
+    if (display.empty() || prefix.empty() || !pathLen || pathLen >= sizeof path)
+        return out;
+    std::string self = path;
+    self = self.substr(self.find_last_of('\\') + 1);
+    std::vector<std::string> groups[4];
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        std::string pid = fd.cFileName;
+        if (pid[0] >= '0' && pid[0] <= '9')
+            groups[KindOf(pid, display, prefix, self)].push_back(pid);
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    if (groups[1].empty() || groups[2].empty())
+        return out;
+    for (int kind = 1; kind <= 3; kind++)
+        for (const std::string &pid : groups[kind])
+            OpenThreadStats(pid, &out);
+    return out;
+}
+
+/* True when no watched thread runs or waits to run (read from the start of
+   each stat file again: /proc makes it anew on every read, and a read of a
+   file already open asks nothing of the wineserver). */
+static bool AllAsleep(const std::vector<HANDLE> &threads)
+{
+    for (HANDLE h : threads) {
+        char buf[512];
+        DWORD n = 0;
+        OVERLAPPED at{};
+        if (!ReadFile(h, buf, sizeof buf - 1, &n, &at) || !n)
+            continue;   /* the thread has ended */
+        buf[n] = 0;
+        const char *close = strrchr(buf, ')');
+        if (close && close[1] == ' ' && (close[2] == 'R' || close[2] == 'D'))
+            return false;
+    }
+    return true;
+}
+
+bool WaitQuiet(DWORD timeoutMs)
+{
+    std::vector<HANDLE> threads = OpenWatchedThreads();
+    if (threads.empty()) {
+        fprintf(stderr, "WaitQuiet: the X server or the wineserver of this prefix is not in /proc\n");
+        return false;
+    }
+    /* Between the reads this thread only sleeps: a message pumped here would
+       be a request that keeps the wineserver busy itself. */
+    DWORD start = GetTickCount();
+    bool ok;
+    while (!(ok = AllAsleep(threads)) && GetTickCount() - start < timeoutMs)
+        Sleep(2);
+    for (HANDLE h : threads)
+        CloseHandle(h);
+    PumpFor(0);   /* this thread's own share of the X events */
+    if (!ok)
+        fprintf(stderr, "WaitQuiet: the programs of this prefix did not come to rest in %lu ms\n", timeoutMs);
+    return ok;
+}
+
+/* The modifiers and the key go down; the modifiers must still be down once
+   the key is (nothing but a line-up sets one down again, so the hotkey saw
+   them); then all keys up. False, and said, when one was dropped. */
+static bool PressWhole(Keys k)
+{
+    static const struct {
+        UINT mod, vk;
+        const char *name;
+    } mods[4] = {{MOD_CONTROL, VK_CONTROL, "Ctrl"}, {MOD_ALT, VK_MENU, "Alt"}, {MOD_SHIFT, VK_SHIFT, "Shift"},
+                 {MOD_WIN, VK_LWIN, "Win"}};
+    INPUT in[10];
+    int n = 0;
+    auto key = [&](UINT v, bool up) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = (WORD)v;
+        i.ki.wScan = (WORD)MapVirtualKeyA(v, MAPVK_VK_TO_VSC);
+        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        in[n++] = i;
+    };
+    for (auto &m : mods)
+        if (k.mods & m.mod)
+            key(m.vk, false);
+    key(k.vk, false);
+    SendInput(n, in, sizeof(INPUT));
+    std::string dropped;
+    for (auto &m : mods)
+        if ((k.mods & m.mod) && !(GetAsyncKeyState((int)m.vk) & 0x8000))
+            dropped += std::string(dropped.empty() ? "" : "+") + m.name;
+    n = 0;
+    key(k.vk, true);
+    for (int i = 3; i >= 0; i--)
+        if (k.mods & mods[i].mod)
+            key(mods[i].vk, true);
+    SendInput(n, in, sizeof(INPUT));
+    PumpFor(50);
+    if (!dropped.empty())
+        fprintf(stderr, "PressHotkey: %s was dropped before the key went down\n", dropped.c_str());
+    return dropped.empty();
+}
+
+static bool NoModifierHeld()
+{
+    for (int vk : {VK_CONTROL, VK_MENU, VK_SHIFT, VK_LWIN, VK_RWIN})
+        if (GetAsyncKeyState(vk) & 0x8000)
+            return false;
+    return true;
+}
+
+bool PressHotkey(Keys k)
+{
+    if (!WaitQuiet() || !WaitUntil(NoModifierHeld, 3000))
+        return false;
+    return PressWhole(k);
+}
+
+/* The target is the foreground window, active and holding the focus in its
+   own thread, which tracks no menu and no move or size loop. */
+static bool HoldsFocus(HWND target)
+{
+    if (GetForegroundWindow() != target)
+        return false;
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(target, NULL), &gi))
+        return false;
+    const DWORD modal = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE | GUI_INMOVESIZE;
+    return gi.hwndActive == target && (gi.hwndFocus == target || IsChild(target, gi.hwndFocus)) &&
+           !(gi.flags & modal);
 }
 
 bool PressHotkeyOn(HWND target, Keys k)
@@ -375,11 +597,14 @@ bool PressHotkeyOn(HWND target, Keys k)
     for (int attempt = 0; attempt < 5; attempt++) {
         if (!FocusWindow(target))
             continue;
-        PumpFor(150);
-        if (GetForegroundWindow() == target) {
-            PressKey(k.mods, k.vk);
-            return true;
+        /* Once everything is at rest nothing moves the focus any more: a
+           window that took it back has done so by then. */
+        if (!WaitQuiet() || !HoldsFocus(target) || !WaitUntil(NoModifierHeld, 3000)) {
+            fprintf(stderr, "PressHotkeyOn: try %d lost the focus; the foreground is %p, not %p\n", attempt + 1,
+                    (void *)GetForegroundWindow(), (void *)target);
+            continue;
         }
+        return PressWhole(k);
     }
     return false;
 }

@@ -113,14 +113,23 @@ const Keys kTopMost{MOD_ALT, VK_F2};
 /* Brings a window to the foreground with its keyboard focus, as a click would. */
 bool FocusWindow(HWND hwnd);
 
-/* A hotkey press once a focus change has settled: Wine lines its modifier
-   keys up with the X server's when a window gets the focus. */
-void PressHotkey(Keys k);
+/* Waits until the X server, the wineserver and every program of this
+   prefix but this one are at rest (all their threads asleep): whatever a
+   focus change or a window appearing under the pointer set off has been
+   handled by then. False (and said) when they cannot be found or do not
+   come to rest. */
+bool WaitQuiet(DWORD timeoutMs = 10000);
 
-/* A hotkey press on a window: a window activated just before may take the
-   focus back a moment after it was given, so the key goes out only once the
-   target has kept it through the settling time. False when it could not be
-   focused (five tries). */
+/* A hotkey press once everything is at rest (Wine drops a modifier that is
+   held while a program lines its key state up with the X server's) and no
+   modifier of an earlier key is held. False, and said, when a modifier was
+   dropped all the same: then the key went out without it. */
+bool PressHotkey(Keys k);
+
+/* A hotkey press on a window: it is focused, and the key goes out once
+   everything is at rest and the window still holds the focus (a window
+   activated just before may take it back). False when it could not be
+   focused (five tries, each said) or a modifier was dropped. */
 bool PressHotkeyOn(HWND target, Keys k);
 
 #endif
