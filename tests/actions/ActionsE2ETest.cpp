@@ -53,18 +53,13 @@ protected:
     // The tray menu's item for a trayed window: shown again, icon kept. The
     // window's own thread carries the restore out, after Zarn has returned.
     void Restore(int id) { SendMessageA(zw, WM_COMMAND, IDM_WINDOW_BASE + id, 0); }
-    // Hotkeys are handled in the order pressed: once a TopMost press on the
-    // focused window w shows, every earlier press has been handled.
-    void FlushWithTopMost(HWND w)
-    {
-        bool was = IsTopMost(w);
-        PressHotkey(kTopMost);
-        ASSERT_TRUE(WaitUntil([&] { return IsTopMost(w) != was; })) << "TopMost hotkey not handled";
-    }
     // Reports queued by the restore itself must not hide the window again.
+    // (The flush needs the focus on w; where the focus goes after a restore
+    // is not what is checked here.)
     void ExpectStaysShown(HWND w)
     {
-        FlushWithTopMost(w);
+        ASSERT_TRUE(FocusWindow(w)) << "hidden again after the restore";
+        ASSERT_TRUE(FlushWithTopMost(w)) << "TopMost hotkey not handled";
         EXPECT_TRUE(IsWindowVisible(w) && !IsIconic(w)) << "hidden again after the restore";
     }
     void TrayByHotkey(HWND w)
@@ -128,7 +123,7 @@ TEST_F(ZarnE2E, TrayInOnTheShownTrayedWindowTakesItOutAndLeavesItInFront)
     ASSERT_TRUE(FocusWindow(tw.hwnd));
     tw.Mark();
     PressHotkey(kTrayIn);
-    FlushWithTopMost(tw.hwnd);
+    ASSERT_TRUE(FlushWithTopMost(tw.hwnd)) << "TopMost hotkey not handled";
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
     EXPECT_EQ(tw.hwnd, GetForegroundWindow());
@@ -178,7 +173,7 @@ TEST_F(ZarnE2E, WindowWithoutSystemMenuIsRefusedByTrayInAndMinimize)
     ASSERT_TRUE(FocusWindow(tw.hwnd));
     PressHotkey(kTrayIn);
     PressHotkey(kMinimize);
-    FlushWithTopMost(tw.hwnd);   // TopMost needs no system menu
+    ASSERT_TRUE(FlushWithTopMost(tw.hwnd)) << "TopMost hotkey not handled";   // TopMost needs no system menu
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
     EXPECT_EQ(0, ReportMinimized(tw.hwnd));

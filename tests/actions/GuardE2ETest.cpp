@@ -55,12 +55,9 @@ protected:
 
     std::map<int, ShellIcon> Icons()
     {
-        std::vector<ShellIcon> list;
         std::map<int, ShellIcon> out;
         std::string why;
-        EXPECT_TRUE(ReadShellIcons(zw, &list, &why)) << why;
-        for (const ShellIcon &i : list)
-            out[(int)i.id] = i;
+        EXPECT_TRUE(ReadShellIcons(zw, &out, &why)) << why;
         return out;
     }
     bool Flush() { return FlushZarn(zw, kWait); }

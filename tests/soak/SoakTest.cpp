@@ -114,16 +114,7 @@ protected:
 
     // --- Observing Zarn -----------------------------------------------------
 
-    bool Icons(std::map<int, ShellIcon> *out, std::string *why)
-    {
-        std::vector<ShellIcon> list;
-        if (!ReadShellIcons(zw, &list, why))
-            return false;
-        out->clear();
-        for (const ShellIcon &i : list)
-            (*out)[(int)i.id] = i;
-        return true;
-    }
+    bool Icons(std::map<int, ShellIcon> *out, std::string *why) { return ReadShellIcons(zw, out, why); }
     HICON ImageOf(int id)
     {
         std::map<int, ShellIcon> icons;

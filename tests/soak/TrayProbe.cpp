@@ -153,6 +153,17 @@ bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why)
     }
 }
 
+bool ReadShellIcons(HWND owner, std::map<int, ShellIcon> *icons, std::string *why)
+{
+    std::vector<ShellIcon> list;
+    icons->clear();
+    if (!ReadShellIcons(owner, &list, why))
+        return false;
+    for (const ShellIcon &i : list)
+        (*icons)[(int)i.id] = i;
+    return true;
+}
+
 TrayWitness::TrayWitness()
 {
     if (g_witness)

@@ -3,6 +3,7 @@
 #ifndef ZARN_TEST_TRAYPROBE_H
 #define ZARN_TEST_TRAYPROBE_H
 #include <windows.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct ShellIcon {
 // than the one these records were laid out for). An empty list is an answer
 // only from a probe that has just seen an icon it knows must be there.
 bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why = nullptr);
+// The same read, by icon id.
+bool ReadShellIcons(HWND owner, std::map<int, ShellIcon> *icons, std::string *why = nullptr);
 
 // An icon of the test's own, kept while it lives: a read that does not see
 // it is a failure, so "no icon of Zarn's" can be asserted even when no Zarn

@@ -456,17 +456,7 @@ TEST_F(Shortcuts, UnwrapReadsHandWrittenForms)
 TEST_F(Shortcuts, NothingIsWrittenThatCouldNotComeBackWhole)
 {
     const std::wstring wtool = W(tool);
-    /* Wrapped arguments of this many units for the arguments a. */
-    auto wrappedLength = [&](const std::wstring &a) {
-        std::wstring w = L"/J \"" + wtool + L" " + a + L"\"";
-        for (wchar_t c : a)
-            w += c == L'"' ? L"\\" : L"";
-        return w.size();
-    };
-    /* Arguments that make the wrapped text exactly n units long. */
-    auto argumentsFor = [&](size_t n, const std::wstring &tail = L"") {
-        return std::wstring(n - wrappedLength(tail), L'a') + tail;
-    };
+    auto argumentsFor = [&](size_t n, const std::wstring &tail = L"") { return ArgumentsFor(wtool, n, tail); };
     ASSERT_EQ(std::string::npos, tool.find(' ')) << "the target is not quoted";
     const std::wstring dbcs = W(SO HYO A_KANA "\"" SO "\"");
     const std::wstring emoji = L"\U0001F600";
@@ -518,7 +508,7 @@ TEST_F(Shortcuts, NothingIsWrittenThatCouldNotComeBackWhole)
         if (c.wrap) {
             LinkPropsW written;
             ASSERT_TRUE(ReadLink(path, &written));
-            EXPECT_EQ(wrappedLength(c.arguments), written.arguments.size()) << "the case is not at the length it names";
+            EXPECT_EQ(WrappedLength(wtool, c.arguments), written.arguments.size()) << "the case is not at the length it names";
         }
         ShortcutInfo wrapped;
         ASSERT_EQ(1, ReadShortcut(path.c_str(), &wrapped));

@@ -577,8 +577,7 @@ TEST_F(ZarninstE2E, ShortcutThatCannotBeWrittenShowsItsOldStateAgain)
 // one wrapped in the plain form of earlier versions unwraps as it was.
 TEST_F(ZarninstE2E, ShortcutsThatCouldNotComeBackAreLeftAsTheyWere)
 {
-    auto wrappedLength = [&](const std::string &a) { return ("/J \"\\\"" + tool + "\\\" " + a + "\"").size(); };
-    auto argumentsFor = [&](size_t n) { return std::string(n - wrappedLength(""), 'a'); };
+    auto argumentsFor = [&](size_t n) { return Utf8(ArgumentsFor(W(tool), n)); };   // only 'a's
     ASSERT_NE(std::string::npos, tool.find(' ')) << "the target part is quoted";
     std::string long5000 = Link(user + "Long.lnk", tool, std::string(5000, 'x'));
     std::string over = Link(user + "Over.lnk", tool, argumentsFor(1024));

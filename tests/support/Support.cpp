@@ -608,3 +608,24 @@ bool PressHotkeyOn(HWND target, Keys k)
     }
     return false;
 }
+
+bool FlushWithTopMost(HWND w)
+{
+    bool was = IsTopMost(w);
+    return PressHotkey(kTopMost) && WaitUntil([&] { return IsTopMost(w) != was; });
+}
+
+size_t WrappedLength(const std::wstring &target, const std::wstring &arguments)
+{
+    bool quoted = target.find(L' ') != std::wstring::npos;
+    std::wstring w = L"/J \"" + (quoted ? L"\\\"" + target + L"\\\"" : target) + L" " + arguments + L"\"";
+    for (wchar_t c : arguments)
+        if (c == L'"')
+            w += L'\\';
+    return w.size();
+}
+
+std::wstring ArgumentsFor(const std::wstring &target, size_t n, const std::wstring &tail)
+{
+    return std::wstring(n - WrappedLength(target, tail), L'a') + tail;
+}

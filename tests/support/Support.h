@@ -132,4 +132,16 @@ bool PressHotkey(Keys k);
    focused (five tries, each said) or a modifier was dropped. */
 bool PressHotkeyOn(HWND target, Keys k);
 
+/* Hotkeys and reports are handled in the order they come: once a TopMost
+   press on the focused window w shows, every earlier one is done. False
+   when it does not show. */
+bool FlushWithTopMost(HWND w);
+
+/* A wrapped shortcut's arguments as Zarninst writes them: "/J", then in one
+   pair of quotes the target (in escaped quotes when it holds a space) and
+   the former arguments, their quotes escaped. Its length in UTF-16 units,
+   and former arguments ending in tail that make it exactly n units long. */
+size_t WrappedLength(const std::wstring &target, const std::wstring &arguments);
+std::wstring ArgumentsFor(const std::wstring &target, size_t n, const std::wstring &tail = L"");
+
 #endif

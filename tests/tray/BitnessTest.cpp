@@ -23,6 +23,7 @@ enum Kind { NOTEPAD32, NOTEPAD64, TESTWIN32, TESTWIN64 };
 struct Program {
     const char *label;
     Kind kind;
+    bool helper = true;   /* false: the x64 package without its x86 folder */
 };
 
 bool Is32Bit(HANDLE process)
@@ -114,26 +115,9 @@ protected:
         PostMessageA(zw, MSG_TRAY_WINDOW, (WPARAM)id, WM_LBUTTONDBLCLK);
         ASSERT_TRUE(WaitShown()) << "the double-click did not bring the window back";
     }
-    // Hotkeys and reports are handled in the order they come: once a later
-    // TopMost press on the focused window f shows, the earlier ones are done.
-    void FlushWithTopMost(HWND f)
-    {
-        bool was = IsTopMost(f);
-        PressOn(f, kTopMost);
-        ASSERT_TRUE(WaitUntil([&] { return IsTopMost(f) != was; })) << "TopMost hotkey not handled";
-    }
     // Zarn's icons as Wine's notification area holds them; false while they
     // cannot be read (the tray's process is busy with a change).
-    bool ReadIcons(std::map<int, ShellIcon> *out)
-    {
-        std::vector<ShellIcon> list;
-        if (!ReadShellIcons(zw, &list, &why))
-            return false;
-        out->clear();
-        for (const ShellIcon &i : list)
-            (*out)[(int)i.id] = i;
-        return true;
-    }
+    bool ReadIcons(std::map<int, ShellIcon> *out) { return ReadShellIcons(zw, out, &why); }
     bool HasIcon(int id, bool present = true)
     {
         std::map<int, ShellIcon> icons;
@@ -148,33 +132,51 @@ protected:
     std::string why;
 };
 
-class Road : public Bitness, public ::testing::WithParamInterface<Program> {};
+// The road of one window, of each bitness. Without the x86 folder a 32-bit
+// window gets no hook, and still it is hidden right after its minimize and
+// comes back.
+class Road : public Bitness, public ::testing::WithParamInterface<Program> {
+protected:
+    void SetUp() override
+    {
+        zarn.withHelper = GetParam().helper;
+        Bitness::SetUp();
+    }
+};
 
 TEST_P(Road, TrayRestoreMinimizeAgainUntrayAndExit)
 {
     Kind kind = GetParam().kind;
+    bool helper = GetParam().helper;
     Open(kind);
 
     TrayByHotkey();
     bool is32 = kind == NOTEPAD32 || kind == TESTWIN32;
-    EXPECT_EQ(is32, FindHelper() != nullptr) << "the helper runs for 32-bit programs only";
+    EXPECT_EQ(is32 && helper, FindHelper() != nullptr) << "the helper runs for 32-bit programs only, when shipped";
+    if (!helper) {
+        EXPECT_TRUE(IsIconic(w)) << "hidden in the minimized state";
+    }
 
     DoubleClick(kFirstTrayedId);
-    // Minimized by its own button: only the window's hook tells Zarn.
-    PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(WaitHidden()) << "minimized again, but not hidden: no hook reported it";
-    DoubleClick(kFirstTrayedId);
+    // Minimized by its own button: only the window's hook tells Zarn (a
+    // window without one is hidden only by Zarn's own minimize).
+    if (helper) {
+        PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_TRUE(WaitHidden()) << "minimized again, but not hidden: no hook reported it";
+        DoubleClick(kFirstTrayedId);
+    }
 
     // TrayIn on the shown window takes it out; its hook goes with it.
     PressOn(w, kTrayIn);
-    FlushWithTopMost(w);
+    ASSERT_TRUE(FlushWithTopMost(w)) << "TopMost hotkey not handled";
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
     PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(w) != 0; }));
     HWND own = CreateWindowA("STATIC", "flush", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 120, 60, NULL, NULL,
                              NULL, NULL);
-    FlushWithTopMost(own);   // a stale hook's report would have been handled by now
+    ASSERT_TRUE(FocusWindow(own));
+    ASSERT_TRUE(FlushWithTopMost(own)) << "TopMost hotkey not handled";   // a stale hook's report would have been handled by now
     DestroyWindow(own);
     EXPECT_TRUE(IsWindowVisible(w)) << "hidden after it was taken out of the tray";
     ShowWindow(w, SW_RESTORE);
@@ -191,7 +193,8 @@ TEST_P(Road, TrayRestoreMinimizeAgainUntrayAndExit)
 
 INSTANTIATE_TEST_SUITE_P(Programs, Road,
                          ::testing::Values(Program{"Notepad32", NOTEPAD32}, Program{"Notepad64", NOTEPAD64},
-                                           Program{"TestWindow32", TESTWIN32}, Program{"TestWindow64", TESTWIN64}),
+                                           Program{"TestWindow32", TESTWIN32}, Program{"TestWindow64", TESTWIN64},
+                                           Program{"Notepad32WithoutHelper", NOTEPAD32, false}),
                          [](const ::testing::TestParamInfo<Program> &i) { return std::string(i.param.label); });
 
 // Title, icon, minimization and destruction of a 32-bit program reach the
@@ -233,7 +236,7 @@ TEST_F(Bitness, KilledHelperIsStartedAgainOnTheNextNeed)
     // Restore and untray work without it.
     DoubleClick(kFirstTrayedId);
     PressOn(w, kTrayIn);
-    FlushWithTopMost(w);
+    ASSERT_TRUE(FlushWithTopMost(w)) << "TopMost hotkey not handled";
     EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
 
     // Trying again starts a new helper, whose hook reports the minimize.
@@ -258,33 +261,6 @@ TEST_F(Bitness, KillingZarnEndsTheHelper)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(helper, 10000)) << "the helper outlived a killed Zarn";
     CloseHandle(helper);
     ShowWindow(w, SW_SHOW);   // nobody gives it back now
-}
-
-// The x64 package without its x86 folder: no hook for a 32-bit window, and
-// still it is hidden right after its minimize, and comes back.
-class WithoutHelper : public Bitness {
-protected:
-    void SetUp() override
-    {
-        zarn.withHelper = false;
-        Bitness::SetUp();
-    }
-};
-
-TEST_F(WithoutHelper, A32BitWindowIsHiddenAndComesBack)
-{
-    Open(NOTEPAD32);
-    TrayByHotkey();
-    EXPECT_TRUE(IsIconic(w)) << "hidden in the minimized state";
-    EXPECT_EQ(nullptr, FindHelper());
-    DoubleClick(kFirstTrayedId);
-    PressOn(w, kTrayIn);
-    FlushWithTopMost(w);
-    EXPECT_TRUE(IsWindowVisible(w));
-    EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
-    TrayByHotkey();
-    EXPECT_EQ(0u, zarn.Close());
-    EXPECT_TRUE(WaitShown()) << "not given back when Zarn ended";
 }
 
 }  // namespace
