@@ -325,7 +325,8 @@ static int ClaimEntry(HookEntry *e, DWORD thread, HWND target, DWORD targetPid)
    caller holds its share already. */
 static HookEntry *TakeEntry(DWORD thread, HWND target, DWORD targetPid)
 {
-    DWORD self = GetCurrentProcessId();
+    DWORD self = GetCurrentProcessId(), low, high;
+    ReadBirth(GetCurrentProcess(), &low, &high);
     DWORD ended = 0, living = 0;   /* the owners last looked at */
     int mine = 0;
     for (int i = 0; i < HOOK_ENTRIES; i++) {
@@ -333,7 +334,11 @@ static HookEntry *TakeEntry(DWORD thread, HWND target, DWORD targetPid)
         if (!e->thread || !ReadEntry(e, &copy))
             continue;
         if (copy.owner == self) {
-            mine++;
+            /* An earlier process with this id left it behind. */
+            if (copy.ownerBornLow == low && copy.ownerBornHigh == high)
+                mine++;
+            else
+                FreeEntry(e, &copy);
             continue;
         }
         if (copy.owner != ended && copy.owner != living) {
