@@ -1,9 +1,11 @@
 /*
  * The hook binding. A window whose program has Zarn's bitness is hooked by
  * the ZarnDLL loaded here. On 64-bit Windows a 32-bit program's window is
- * hooked by the 32-bit helper, started when first needed and again after it
- * has gone; its hooks are listed here, so that a new helper takes them all
- * over. Every wait on the helper is bounded and dispatches nothing.
+ * hooked by the 32-bit helper, which takes orders only through a pipe
+ * whose other end it inherited from Zarn. Its hooks are listed here, so
+ * that when it ends (its process is waited for) a new helper hooks them all
+ * again at once. Every wait on the helper is bounded and dispatches
+ * nothing; none happens while start-up holds the instance mutex.
  */
 #include <windows.h>
 #include <string.h>
@@ -11,24 +13,30 @@
 #include "ZarnHook.h"
 #include "Main.h"
 #include "Hooks.h"
+#include "Keep.h"
 #include "ZarnDLL/ZarnDLL.h"
 
-#define HELPER_START_TIMEOUT 10000   /* ms for a new helper to be ready */
-#define HELPER_REPLY_TIMEOUT 5000    /* ms for one answer */
+#define HELPER_ANSWER_TIMEOUT 10000   /* ms for one answer, a new helper's start included */
 
 /* A hook the helper holds; the handle given out is this block. */
 typedef struct HelperHook {
     struct HelperHook *next;
     DWORD thread;
-    DWORD remote;   /* the helper's handle; 0 when it could not hook */
+    DWORD remote;   /* the helper's handle; 0 while it holds no hook */
 } HelperHook;
 
 static HMODULE g_hookLibrary;
 static StartHookProc g_startHook;
 static EndHookProc g_endHook;
 static HelperHook *g_helperHooks;
-static HANDLE g_helper;         /* the helper's process, null when none runs */
-static HWND g_helperWindow;
+static HANDLE g_helper;       /* the helper's process, null when none runs */
+static DWORD g_helperPid;
+static HANDLE g_helperPipe;   /* Zarn's end of its orders */
+static HANDLE g_helperIo;     /* the pipe's I/O event */
+static int g_helperWatch;     /* the watch on its end, 0 for none */
+static int g_helperAnswered;  /* the running helper has answered an order */
+static int g_lastHelperWorked;
+static int g_helperHeld;      /* start-up: no helper is started yet */
 
 int BindHookLibrary(void)
 {
@@ -44,18 +52,28 @@ int BindHookLibrary(void)
     return 1;
 }
 
-/* Ends the helper: asked to close, or killed when it failed to answer. */
+/* Ends the helper: its pipe closed, which ends it, or killed when it
+   failed to answer, so that whatever it did late dies with it. Its hooks
+   go with it. */
 static void StopHelper(int kill)
 {
-    if (g_helper) {
-        if (kill)
-            TerminateProcess(g_helper, 1);
-        else if (g_helperWindow)
-            PostMessageA(g_helperWindow, WM_CLOSE, 0, 0);
+    if (g_helperWatch)
+        UnwatchProcess(g_helperWatch);   /* a message already posted names its pid */
+    if (g_helper && kill)
+        TerminateProcess(g_helper, 1);
+    if (g_helperPipe)
+        CloseHandle(g_helperPipe);
+    if (g_helperIo)
+        CloseHandle(g_helperIo);
+    if (g_helper)
         CloseHandle(g_helper);
-    }
-    g_helper = NULL;
-    g_helperWindow = NULL;
+    for (HelperHook *h = g_helperHooks; h; h = h->next)
+        h->remote = 0;
+    g_lastHelperWorked = g_helperAnswered;
+    g_helperAnswered = 0;
+    g_helper = g_helperPipe = g_helperIo = NULL;
+    g_helperPid = 0;
+    g_helperWatch = 0;
 }
 
 void UnbindHookLibrary(void)
@@ -88,63 +106,129 @@ static HGLOBAL HookHere(DWORD thread)
     return block;
 }
 
-/* One question to the helper; a helper that does not answer in time is
-   ended, so that whatever it did late dies with it. */
-static DWORD AskHelper(UINT msg, DWORD value)
+/* One whole read or write on the pipe, bounded. */
+static int PipeTransfer(int write, void *buffer, DWORD size)
 {
-    DWORD_PTR answer = 0;
-    if (!g_helperWindow)
+    OVERLAPPED ov;
+    ZeroMemory(&ov, sizeof ov);
+    ov.hEvent = g_helperIo;
+    DWORD n = 0;
+    BOOL ok = write ? WriteFile(g_helperPipe, buffer, size, &n, &ov)
+                    : ReadFile(g_helperPipe, buffer, size, &n, &ov);
+    if (!ok && GetLastError() == ERROR_IO_PENDING) {
+        if (WaitForSingleObject(g_helperIo, HELPER_ANSWER_TIMEOUT) != WAIT_OBJECT_0) {
+            CancelIo(g_helperPipe);
+            GetOverlappedResult(g_helperPipe, &ov, &n, TRUE);   /* ov lives on this stack */
+            return 0;
+        }
+        ok = GetOverlappedResult(g_helperPipe, &ov, &n, FALSE);
+    }
+    return ok && n == size;
+}
+
+/* One order to the helper; one that does not answer in time is ended. */
+static DWORD AskHelper(DWORD op, DWORD value)
+{
+    if (!g_helperPipe)
         return 0;
-    if (!SendMessageTimeoutA(g_helperWindow, msg, value, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                             HELPER_REPLY_TIMEOUT, &answer)) {
+    HelperOrder order;
+    order.op = op;
+    order.value = value;
+    DWORD answer = 0;
+    if (!PipeTransfer(1, &order, sizeof order) || !PipeTransfer(0, &answer, sizeof answer)) {
         StopHelper(1);
         return 0;
     }
-    return (DWORD)answer;
+    g_helperAnswered = 1;
+    return answer;
 }
 
-static HWND FindHelperWindow(DWORD pid)
+/* The helper's program, beside zarn.exe; 0 when the path does not fit. */
+static int HelperPath(char *path)
 {
-    HWND w = NULL;
-    while ((w = FindWindowExA(HWND_MESSAGE, w, ZARN_HELPER_CLASS, NULL)) != NULL) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == pid)
-            return w;
-    }
-    return NULL;
+    DWORD n = GetModuleFileNameA(NULL, path, MAX_PATH);
+    char *slash = n && n < MAX_PATH ? strrchr(path, '\\') : NULL;
+    if (!slash || (size_t)(slash + 1 - path) + sizeof ZARN_HELPER_PATH > MAX_PATH)
+        return 0;
+    strcpy(slash + 1, ZARN_HELPER_PATH);
+    return 1;
 }
 
-/* Starts the helper from beside zarn.exe and hands it every hook the last
-   one held. */
+/* A pipe of one instance whose only client is the handle returned in
+   *client (inheritable); Zarn's end is overlapped. The first-instance flag
+   keeps anyone from having made the name first, and the one instance is
+   taken by our own client at once, so nobody else can connect. */
+static HANDLE MakeOrderPipe(HANDLE *client)
+{
+    static LONG count;
+    char name[80];
+    wsprintfA(name, "\\\\.\\pipe\\ZarnHook-%lu-%lu-%ld", GetCurrentProcessId(), GetTickCount(),
+              InterlockedIncrement(&count));
+    HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                     1, 512, 512, 0, NULL);
+    if (server == INVALID_HANDLE_VALUE)
+        return NULL;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    *client = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, &sa, OPEN_EXISTING, 0, NULL);
+    if (*client == INVALID_HANDLE_VALUE) {
+        CloseHandle(server);
+        return NULL;
+    }
+    return server;
+}
+
+/* Starts the helper with the pipe's client end as its only inherited
+   handle, and hands it every hook the last one held. */
 static int StartHelper(void)
 {
     char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
-    char *slash = n && n < sizeof path ? strrchr(path, '\\') : NULL;
-    if (!slash || (size_t)(slash + 1 - path) + sizeof ZARN_HELPER_PATH > sizeof path)
+    HANDLE client;
+    if (!HelperPath(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
         return 0;
-    strcpy(slash + 1, ZARN_HELPER_PATH);
-
-    char cmd[MAX_PATH + 40];
-    wsprintfA(cmd, "\"%s\" %lu %lu", path, GetCurrentProcessId(),
-              (unsigned long)(ULONG_PTR)GetMainWindow());
-    STARTUPINFOA si;
-    ZeroMemory(&si, sizeof si);
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(path, cmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return 0;
-    CloseHandle(pi.hThread);
-    g_helper = pi.hProcess;
-    WaitForInputIdle(g_helper, HELPER_START_TIMEOUT);   /* its window exists by then */
-    g_helperWindow = FindHelperWindow(pi.dwProcessId);
-    if (!g_helperWindow) {
-        StopHelper(1);
+    HANDLE pipe = MakeOrderPipe(&client);
+    HANDLE io = pipe ? CreateEventA(NULL, TRUE, FALSE, NULL) : NULL;
+    if (!io) {
+        if (pipe) {
+            CloseHandle(pipe);
+            CloseHandle(client);
+        }
         return 0;
     }
-    for (HelperHook *h = g_helperHooks; h; h = h->next)
-        h->remote = AskHelper(HELPER_START_HOOK, h->thread);
+
+    char cmd[MAX_PATH + 64];
+    wsprintfA(cmd, "\"%s\" %lu %lu %lu", path, GetCurrentProcessId(),
+              (unsigned long)(ULONG_PTR)GetMainWindow(), (unsigned long)(ULONG_PTR)client);
+    char attributes[128];
+    SIZE_T size = sizeof attributes;
+    LPPROC_THREAD_ATTRIBUTE_LIST list = (LPPROC_THREAD_ATTRIBUTE_LIST)attributes;
+    STARTUPINFOEXA si;
+    ZeroMemory(&si, sizeof si);
+    si.StartupInfo.cb = sizeof si;
+    DWORD flags = 0;
+    if (InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &client, sizeof client, NULL, NULL)) {
+        si.lpAttributeList = list;
+        flags = EXTENDED_STARTUPINFO_PRESENT;
+    }
+    PROCESS_INFORMATION pi;
+    BOOL started = CreateProcessA(path, cmd, NULL, NULL, TRUE, flags, NULL, NULL, &si.StartupInfo, &pi);
+    if (si.lpAttributeList)
+        DeleteProcThreadAttributeList(list);
+    CloseHandle(client);
+    if (!started) {
+        CloseHandle(pipe);
+        CloseHandle(io);
+        return 0;
+    }
+    CloseHandle(pi.hThread);
+    g_helper = pi.hProcess;
+    g_helperPid = pi.dwProcessId;
+    g_helperPipe = pipe;
+    g_helperIo = io;
+    g_helperWatch = WatchProcess(g_helper, MSG_HELPER_ENDED, g_helperPid, 0);
+    for (HelperHook *h = g_helperHooks; h && g_helper; h = h->next)
+        h->remote = AskHelper(HELPER_HOOK, h->thread);
     return g_helper != NULL;
 }
 
@@ -153,25 +237,48 @@ static int HelperRuns(void)
     return g_helper && WaitForSingleObject(g_helper, 0) == WAIT_TIMEOUT;
 }
 
+void HoldHelperStarts(int hold)
+{
+    g_helperHeld = hold;
+    if (!hold && g_helperHooks && !HelperRuns()) {
+        StopHelper(0);
+        StartHelper();
+    }
+}
+
+void RehookAfterHelper(DWORD pid)
+{
+    if (HelperRuns() || (g_helper && pid != g_helperPid))
+        return;   /* not the helper that runs now, or it still runs */
+    if (g_helper)
+        StopHelper(0);
+    /* One that ended before it ever answered is not started again at
+       once: the next window to hook tries again. */
+    if (g_lastHelperWorked && g_helperHooks && !g_helperHeld)
+        StartHelper();
+}
+
 static HGLOBAL HookThroughHelper(DWORD thread)
 {
-    if (!HelperRuns()) {
-        StopHelper(0);
-        if (!StartHelper())
-            return NULL;
-    }
-    DWORD remote = AskHelper(HELPER_START_HOOK, thread);
-    if (!remote)
-        return NULL;
     HelperHook *h = (HelperHook *)GlobalAlloc(GPTR, sizeof *h);
-    if (!h) {
-        AskHelper(HELPER_END_HOOK, remote);
+    if (!h)
         return NULL;
-    }
     h->thread = thread;
-    h->remote = remote;
     h->next = g_helperHooks;
     g_helperHooks = h;
+    if (g_helperHeld)
+        return (HGLOBAL)h;   /* hooked once start-up is done */
+    if (HelperRuns()) {
+        h->remote = AskHelper(HELPER_HOOK, thread);
+    } else {
+        StopHelper(0);
+        StartHelper();   /* hands it this hook too */
+    }
+    if (!h->remote) {
+        g_helperHooks = h->next;   /* still first: nothing ran in between */
+        GlobalFree(h);
+        return NULL;
+    }
     return (HGLOBAL)h;
 }
 
@@ -211,7 +318,7 @@ void UnhookWindow(HGLOBAL hook)
             HelperHook *h = *link;
             *link = h->next;
             if (h->remote && HelperRuns())
-                AskHelper(HELPER_END_HOOK, h->remote);
+                AskHelper(HELPER_UNHOOK, h->remote);
             GlobalFree(h);
             return;
         }

@@ -10,5 +10,11 @@ int  BindHookLibrary(void);          /* 1 bound, 0 missing library or exports */
 void UnbindHookLibrary(void);        /* also ends the helper, if one runs */
 HGLOBAL HookWindow(HWND window);     /* null when no hook could be installed */
 void UnhookWindow(HGLOBAL hook);
+/* Start-up holds the helper back (1) and lets it start (0), which hooks
+   the 32-bit windows adopted meanwhile. */
+void HoldHelperStarts(int hold);
+/* The helper with this process id has ended (MSG_HELPER_ENDED): a new one
+   hooks its windows again. Anything else is ignored. */
+void RehookAfterHelper(DWORD pid);
 
 #endif

@@ -256,6 +256,7 @@ int ZarnMain(HINSTANCE instance)
     if (!window)
         return ReleaseAndExit(mutex, exitCode);
 
+    HoldHelperStarts(1);       /* nothing slow while the mutex is held */
     TakeBackMarkedWindows();   /* windows a Zarn before this one left trayed */
     RulesStart();
     LoadTrayMenus(instance);
@@ -264,6 +265,7 @@ int ZarnMain(HINSTANCE instance)
         PostStartCommand(window, mode);
     ReleaseMutex(mutex);
     CloseHandle(mutex);
+    HoldHelperStarts(0);
 
     RegisterTaskbarCreated();
     RunMessageLoop(window);

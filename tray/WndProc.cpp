@@ -16,6 +16,7 @@
 #include "Launch.h"
 #include "Keep.h"
 #include "Rules.h"
+#include "Hooks.h"
 
 /* WM_COPYDATA may come from anybody: take at most cbData bytes, up to the
    first zero byte, into a block of our own that is always terminated. */
@@ -224,6 +225,9 @@ LRESULT CALLBACK ZarnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         return HideTrayedWindow((HWND)wParam) || RulesWindowMinimized((HWND)wParam);
     case MSG_WINDOW_KEPT:
         return RulesWindowKept((HWND)wParam);
+    case MSG_HELPER_ENDED:
+        RehookAfterHelper((DWORD)wParam);   /* anyone may post it */
+        return 0;
     case MSG_WINDOW_SHOWN:
         RulesWindowShown((HWND)wParam);
         return 0;

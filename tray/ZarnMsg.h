@@ -16,6 +16,7 @@
 #define MSG_WINDOW_SHOWN      2036   /* hook: wParam a window whose thread may show a new window */
 #define MSG_WINDOW_KEPT       2037   /* hook: wParam window minimized with Shift held (instead of 2031) */
 #define MSG_READD_ICONS       2038   /* posted to itself: the icons re-added after "TaskbarCreated" */
+#define MSG_HELPER_ENDED      2039   /* posted to itself: wParam the process id of a hook helper that ended */
 #define MSG_START_COMMAND     3024   /* posted to itself: wParam mode, lParam heap block */
 
 #define COPYDATA_LAUNCH  1

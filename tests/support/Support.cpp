@@ -126,14 +126,14 @@ bool Poll(const std::function<bool()> &pred, DWORD timeoutMs)
     return true;
 }
 
-bool Process::Start(const std::string &commandLine, const char *dir)
+bool Process::Start(const std::string &commandLine, const char *dir, bool inherit)
 {
     Kill();
     STARTUPINFOA si{};
     si.cb = sizeof si;
     std::vector<char> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(0);
-    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, dir, &si, &pi)) {
+    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, inherit, 0, NULL, dir, &si, &pi)) {
         pi = PROCESS_INFORMATION{};
         return false;
     }

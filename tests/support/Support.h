@@ -42,7 +42,8 @@ struct Process {
     Process(const Process &) = delete;
     Process &operator=(const Process &) = delete;
     ~Process() { Kill(); }
-    bool Start(const std::string &commandLine, const char *dir = nullptr);
+    /* inherit: the new process inherits this one's inheritable handles. */
+    bool Start(const std::string &commandLine, const char *dir = nullptr, bool inherit = false);
     bool Running() const;
     DWORD Wait(DWORD timeoutMs = 10000);   /* exit code, or STILL_ACTIVE */
     void Kill();

@@ -77,7 +77,7 @@ protected:
         prog.Kill();
     }
 
-    void Open(Kind kind)
+    void Open(Kind kind, const std::string &options = "")
     {
         std::string cmd;
         const char *cls = TESTWIN_CLASS;
@@ -87,6 +87,8 @@ protected:
         case TESTWIN32: cmd = "\"" + X86BinDir() + "testwin.exe\""; break;
         case TESTWIN64: cmd = "\"" + BinPath("testwin.exe") + "\""; break;
         }
+        if (!options.empty())
+            cmd += " " + options;
         ASSERT_TRUE(prog.Start(cmd)) << cmd << ": does this Wine run " << (kind == NOTEPAD32 || kind == TESTWIN32 ? "32" : "64")
                                      << "-bit programs? (wine32:i386, a kernel that runs i386 code)";
         ASSERT_EQ(kind == NOTEPAD32 || kind == TESTWIN32, Is32Bit(prog.pi.hProcess)) << cmd;
@@ -110,10 +112,29 @@ protected:
         EXPECT_EQ(1, AskRegistered(zw, w)) << "hidden, but not in Zarn's registry";
     }
     // What the shell sends when the icon is double-clicked.
-    void DoubleClick(int id)
+    void DoubleClick(int id, HWND which = nullptr)
     {
+        HWND v = which ? which : w;
         PostMessageA(zw, MSG_TRAY_WINDOW, (WPARAM)id, WM_LBUTTONDBLCLK);
-        ASSERT_TRUE(WaitShown()) << "the double-click did not bring the window back";
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(v) && !IsIconic(v); }))
+            << "the double-click did not bring the window back";
+    }
+    // A trayed window shown by its icon, then minimized by its own button:
+    // only its hook tells Zarn, which hides it.
+    void ExpectHiddenOnMinimize(int id, HWND which)
+    {
+        DoubleClick(id, which);
+        PostMessageA(which, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(which); })) << "minimized, but not hidden: no hook reported it";
+    }
+    // The trayed test window, started with /destroysend, closed: its program
+    // stays, so only its hook's report takes the icon away.
+    void ExpectIconGoesOnClose(int id)
+    {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(w); }));
+        EXPECT_TRUE(WaitUntil([&] { return NoIcon(id); })) << "the icon of a closed window stayed " << why;
+        EXPECT_TRUE(prog.Running()) << "the program ended: its end, not the hook, took the icon";
     }
     // Zarn's icons as Wine's notification area holds them; false while they
     // cannot be read (the tray's process is busy with a change).
@@ -222,31 +243,73 @@ TEST_F(Bitness, ReportsOfA32BitProgramArrive)
     EXPECT_NE((DWORD)STILL_ACTIVE, prog.Wait());
 }
 
-// Killed, the helper takes its hooks along; the next need starts a new one,
-// which hooks again what the old one held.
-TEST_F(Bitness, KilledHelperIsStartedAgainOnTheNextNeed)
+// Killed, the helper is replaced at once by a new one, which hooks every
+// 32-bit window still trayed: minimized, each is hidden again, and closed,
+// its icon goes, without a new TrayIn. Windows ends a dead helper's hooks,
+// Wine lets them linger: a foreign StartHook in between frees their
+// entries, so that only the new helper's hooks can report.
+TEST_F(Bitness, KilledHelperIsReplacedAtOnce)
 {
-    Open(NOTEPAD32);
+    Open(TESTWIN32, "/destroysend=1");
     TrayByHotkey();
+    Process notepad;
+    ASSERT_TRUE(notepad.Start("C:\\windows\\syswow64\\notepad.exe"));
+    HWND w2 = WaitForProcessWindow(notepad.Pid(), "Notepad");
+    ASSERT_NE(nullptr, w2);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w2) != 0; }));
+    PressOn(w2, kTrayIn);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(w2) && HasIcon(kFirstTrayedId + 1); })) << why;
+
     DWORD first = HelperPid();
     ASSERT_NE(0u, first);
     KillProcessId(first);
-    ASSERT_TRUE(WaitUntil([] { return FindHelper() == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return HelperPid() != 0 && HelperPid() != first; }))
+        << "no new helper took over from the killed one";
+    TestWindow foreign;
+    ASSERT_TRUE(foreign.proc.Start("\"" + X86BinDir() + "testwin.exe\" \"/hookdll=" + zarn.dir + "x86\\ZarnDLL.DLL\""));
+    foreign.hwnd = WaitForProcessWindow(foreign.proc.Pid(), TESTWIN_CLASS);
+    ASSERT_NE(nullptr, foreign.hwnd);
+    DWORD_PTR hook = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(foreign.hwnd, TW_STARTHOOK, 0, 0, SMTO_ABORTIFHUNG, 5000, &hook) && hook);
 
-    // Restore and untray work without it.
+    ExpectHiddenOnMinimize(kFirstTrayedId + 1, w2);
+    ExpectHiddenOnMinimize(kFirstTrayedId, w);
     DoubleClick(kFirstTrayedId);
-    PressOn(w, kTrayIn);
-    ASSERT_TRUE(FlushWithTopMost(w)) << "TopMost hotkey not handled";
-    EXPECT_TRUE(WaitUntil([&] { return NoIcon(kFirstTrayedId); }));
+    ExpectIconGoesOnClose(kFirstTrayedId);
+    EXPECT_TRUE(HasIcon(kFirstTrayedId + 1));
+    notepad.Kill();
+}
 
-    // Trying again starts a new helper, whose hook reports the minimize.
+// Another process orders the helper by window messages, as it once
+// obeyed: to hook a thread of its choosing, and to end handles it guesses
+// near the one it got. Nothing comes of it: Zarn's hook still reports.
+TEST_F(Bitness, ForgedHelperOrdersAreRefused)
+{
+    Open(TESTWIN32, "/destroysend=1");
     TrayByHotkey();
-    DWORD second = HelperPid();
-    EXPECT_NE(0u, second);
-    EXPECT_NE(first, second);
+    HWND helper = FindHelper();
+    ASSERT_NE(nullptr, helper);
+    TestWindow other;
+    ASSERT_TRUE(other.proc.Start("\"" + X86BinDir() + "testwin.exe\""));
+    other.hwnd = WaitForProcessWindow(other.proc.Pid(), TESTWIN_CLASS);
+    ASSERT_NE(nullptr, other.hwnd);
+
+    const UINT kOldStartHook = WM_APP + 1, kOldEndHook = WM_APP + 2;
+    auto send = [&](UINT msg, WPARAM value) {
+        DWORD_PTR r = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(helper, msg, value, 0, SMTO_ABORTIFHUNG, 5000, &r));
+        return r;
+    };
+    DWORD_PTR got = send(kOldStartHook, GetWindowThreadProcessId(other.hwnd, NULL));
+    EXPECT_EQ(0u, got) << "the helper hooked a thread for a window message";
+    int ended = 0;
+    for (DWORD_PTR guess = got > 0x400 ? got - 0x400 : 1; guess < got + 0x400; guess++)
+        ended += send(kOldEndHook, guess) != 0;
+    EXPECT_EQ(0, ended) << "handles ended for a window message";
+
+    ExpectHiddenOnMinimize(kFirstTrayedId, w);
     DoubleClick(kFirstTrayedId);
-    PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_TRUE(WaitHidden()) << "the new helper's hook did not report the minimize";
+    ExpectIconGoesOnClose(kFirstTrayedId);
 }
 
 TEST_F(Bitness, KillingZarnEndsTheHelper)

@@ -27,6 +27,8 @@ HGLOBAL HookWindow(HWND window)
     return NULL;
 }
 void UnhookWindow(HGLOBAL) { g_unhooked++; }
+void HoldHelperStarts(int) {}
+void RehookAfterHelper(DWORD) {}
 
 namespace {
 
