@@ -199,7 +199,7 @@ static int StartHelper(void)
     char cmd[MAX_PATH + 64];
     wsprintfA(cmd, "\"%s\" %lu %lu %lu", path, GetCurrentProcessId(),
               (unsigned long)(ULONG_PTR)GetMainWindow(), (unsigned long)(ULONG_PTR)client);
-    char attributes[128];
+    ULONG_PTR attributes[16];   /* room for a list of one attribute */
     SIZE_T size = sizeof attributes;
     LPPROC_THREAD_ATTRIBUTE_LIST list = (LPPROC_THREAD_ATTRIBUTE_LIST)attributes;
     STARTUPINFOEXA si;

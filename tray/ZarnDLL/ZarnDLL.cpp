@@ -361,14 +361,19 @@ static HookEntry *TakeEntry(DWORD thread, HWND target, DWORD targetPid)
 }
 
 /* The hook's handle into this caller's own entry, which only a sweep may
-   hold for a moment. */
+   hold for a moment (one killed while it held it never lets go: then the
+   entry stays without its handle). */
 static void SetEntryHook(HookEntry *e, HHOOK hook)
 {
-    LONG seq;
-    while (((seq = e->seq) & 1) || InterlockedCompareExchange(&e->seq, seq + 1, seq) != seq)
+    for (int tries = 0; tries < 1000; tries++) {
+        LONG seq = e->seq;
+        if (!(seq & 1) && InterlockedCompareExchange(&e->seq, seq + 1, seq) == seq) {
+            e->hook = HandleToLong(hook);
+            InterlockedExchange(&e->seq, seq + 2);
+            return;
+        }
         Sleep(0);
-    e->hook = HandleToLong(hook);
-    InterlockedExchange(&e->seq, seq + 2);
+    }
 }
 
 ZARNDLL_API HGLOBAL WINAPI StartHook(DWORD threadId, HWND target)
