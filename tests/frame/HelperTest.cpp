@@ -190,8 +190,9 @@ protected:
         SendMessageA(tw.hwnd, TW_SETTITLE, 5, 0);
         SendMessageA(tw.hwnd, TW_SETICON, 0, 0);
         ShowWindow(tw.hwnd, SW_MINIMIZE);
-        if (times)
+        if (times) {
             ASSERT_TRUE(WaitUntil([&] { return Count(MSG_WINDOW_MINIMIZED) >= times; }));
+        }
         Settle();
         ShowWindow(tw.hwnd, SW_RESTORE);
         EXPECT_EQ(times, Count(WM_COPYDATA));
