@@ -340,3 +340,14 @@ std::vector<ShellRequest> ShellTap::Requests(HWND owner)
             out.push_back(r);
     return out;
 }
+
+int TrayIconIdOf(HWND zarn, const std::string &tip, std::string *why)
+{
+    std::vector<ShellIcon> list;
+    if (!ReadShellIcons(zarn, &list, why))
+        return -1;
+    for (const ShellIcon &i : list)
+        if (i.id != 1 && i.tip == tip)
+            return (int)i.id;
+    return 0;
+}

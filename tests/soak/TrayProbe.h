@@ -24,6 +24,9 @@ struct ShellIcon {
 bool ReadShellIcons(HWND owner, std::vector<ShellIcon> *icons, std::string *why = nullptr);
 // The same read, by icon id.
 bool ReadShellIcons(HWND owner, std::map<int, ShellIcon> *icons, std::string *why = nullptr);
+// The id of the icon of Zarn's (not its own, id 1) whose tooltip is tip;
+// 0 when none has it, -1 when the notification area cannot be read.
+int TrayIconIdOf(HWND zarn, const std::string &tip, std::string *why = nullptr);
 
 // An icon of the test's own, kept while it lives: a read that does not see
 // it is a failure, so "no icon of Zarn's" can be asserted even when no Zarn

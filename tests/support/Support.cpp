@@ -328,12 +328,18 @@ std::string TitleOf(HWND w)
 
 bool IsTopMost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
-void PressKey(UINT modifiers, UINT vk)
+/* Hotkey modifiers, the keys that make them, and their names. */
+static const struct {
+    UINT mod, vk;
+    const char *name;
+} kModifiers[4] = {{MOD_CONTROL, VK_CONTROL, "Ctrl"}, {MOD_ALT, VK_MENU, "Alt"}, {MOD_SHIFT, VK_SHIFT, "Shift"},
+                   {MOD_WIN, VK_LWIN, "Win"}};
+
+/* Appends to in[n] the modifiers then the key going down, or the key then
+   the modifiers (in reverse) going up; answers the new count. */
+static int AddKeyStrokes(INPUT *in, int n, UINT modifiers, UINT vk, bool up)
 {
-    INPUT in[10];
-    int n = 0;
-    UINT mods[4][2] = {{MOD_CONTROL, VK_CONTROL}, {MOD_ALT, VK_MENU}, {MOD_SHIFT, VK_SHIFT}, {MOD_WIN, VK_LWIN}};
-    auto key = [&](UINT v, bool up) {
+    auto key = [&](UINT v) {
         INPUT i{};
         i.type = INPUT_KEYBOARD;
         i.ki.wVk = (WORD)v;
@@ -341,14 +347,23 @@ void PressKey(UINT modifiers, UINT vk)
         i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         in[n++] = i;
     };
-    for (auto &m : mods)
-        if (modifiers & m[0])
-            key(m[1], false);
-    key(vk, false);
-    key(vk, true);
-    for (int i = 3; i >= 0; i--)
-        if (modifiers & mods[i][0])
-            key(mods[i][1], true);
+    if (up)
+        key(vk);
+    for (int j = 0; j < 4; j++) {
+        int m = up ? 3 - j : j;
+        if (modifiers & kModifiers[m].mod)
+            key(kModifiers[m].vk);
+    }
+    if (!up)
+        key(vk);
+    return n;
+}
+
+void PressKey(UINT modifiers, UINT vk)
+{
+    INPUT in[10];
+    int n = AddKeyStrokes(in, 0, modifiers, vk, false);
+    n = AddKeyStrokes(in, n, modifiers, vk, true);
     SendInput(n, in, sizeof(INPUT));
     PumpFor(50);
 }
@@ -526,36 +541,13 @@ bool WaitQuiet(DWORD timeoutMs)
    them); then all keys up. False, and said, when one was dropped. */
 static bool PressWhole(Keys k)
 {
-    static const struct {
-        UINT mod, vk;
-        const char *name;
-    } mods[4] = {{MOD_CONTROL, VK_CONTROL, "Ctrl"}, {MOD_ALT, VK_MENU, "Alt"}, {MOD_SHIFT, VK_SHIFT, "Shift"},
-                 {MOD_WIN, VK_LWIN, "Win"}};
-    INPUT in[10];
-    int n = 0;
-    auto key = [&](UINT v, bool up) {
-        INPUT i{};
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = (WORD)v;
-        i.ki.wScan = (WORD)MapVirtualKeyA(v, MAPVK_VK_TO_VSC);
-        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        in[n++] = i;
-    };
-    for (auto &m : mods)
-        if (k.mods & m.mod)
-            key(m.vk, false);
-    key(k.vk, false);
-    SendInput(n, in, sizeof(INPUT));
+    INPUT in[5];
+    SendInput(AddKeyStrokes(in, 0, k.mods, k.vk, false), in, sizeof(INPUT));
     std::string dropped;
-    for (auto &m : mods)
+    for (auto &m : kModifiers)
         if ((k.mods & m.mod) && !(GetAsyncKeyState((int)m.vk) & 0x8000))
             dropped += std::string(dropped.empty() ? "" : "+") + m.name;
-    n = 0;
-    key(k.vk, true);
-    for (int i = 3; i >= 0; i--)
-        if (k.mods & mods[i].mod)
-            key(mods[i].vk, true);
-    SendInput(n, in, sizeof(INPUT));
+    SendInput(AddKeyStrokes(in, 0, k.mods, k.vk, true), in, sizeof(INPUT));
     PumpFor(50);
     if (!dropped.empty())
         fprintf(stderr, "PressHotkey: %s was dropped before the key went down\n", dropped.c_str());

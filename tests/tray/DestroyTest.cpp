@@ -29,13 +29,8 @@ protected:
     // 1 when an icon of Zarn's has this tooltip, 0 when none has, -1 unreadable.
     int Icon(const std::string &title)
     {
-        std::vector<ShellIcon> list;
-        if (!ReadShellIcons(zw, &list, &why))
-            return -1;
-        for (const ShellIcon &i : list)
-            if (i.id != 1 && i.tip == title)
-                return 1;
-        return 0;
+        int id = TrayIconIdOf(zw, title, &why);
+        return id > 0 ? 1 : id;
     }
     void Tray(TestWindow &tw, const std::string &title)
     {

@@ -46,16 +46,7 @@ protected:
     void TearDown() override { tw.proc.Kill(); }
 
     // The icon whose tooltip is the title, or 0; -1 while the tray cannot be read.
-    int IconId(const std::string &title)
-    {
-        std::vector<ShellIcon> list;
-        if (!ReadShellIcons(zw, &list, &why))
-            return -1;
-        for (const ShellIcon &i : list)
-            if (i.id != 1 && i.tip == title)
-                return (int)i.id;
-        return 0;
-    }
+    int IconId(const std::string &title) { return TrayIconIdOf(zw, title, &why); }
 };
 
 TEST_P(Race, WindowEndsShownOnceItsProgramWakes)
