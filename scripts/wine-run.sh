@@ -58,15 +58,63 @@ case $1 in
   *) exec "$wine" "$@" ;;
 esac
 seen=$(mktemp "$build/wine-run.XXXXXX") || exec "$wine" "$@"
-trap 'rm -f "$seen"' EXIT
+out=$seen.out
+mkfifo "$out" || exec "$wine" "$@"
+trap 'rm -f "$seen" "$out"' EXIT
 name=$(basename "$1")
+
+# The Windows programs of this prefix still running, but Wine's own.
+left_running() {
+  local p cmd
+  for p in /proc/[0-9]*; do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$p/environ" 2>/dev/null || continue
+    cmd=$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)
+    case $cmd in
+      [A-Za-z]:\\windows\\system32\\*|[A-Za-z]:\\windows\\syswow64\\*)
+        case ${cmd%% *} in
+          *\\services.exe|*\\explorer.exe|*\\winedevice.exe|*\\plugplay.exe|*\\svchost.exe|*\\rpcss.exe|*\\conhost.exe) continue ;;
+        esac ;;
+      [A-Za-z]:\\*) ;;
+      *) continue ;;
+    esac
+    echo "${p#/proc/} $cmd"
+  done
+}
+
+# Runs the program once, its output to the terminal and to $seen. Wine hands
+# the output on to every program the test starts, so one the test left running
+# keeps it open and ctest would wait for it until its timeout: 10 s after the
+# test ended (Wine's services end in a few), such programs are named, ended,
+# and the run fails.
+run_once() {
+  local teepid status waited=0 stray
+  tee "$seen" <"$out" &
+  teepid=$!
+  "$wine" "$@" >"$out" 2>&1
+  status=$?
+  while kill -0 "$teepid" 2>/dev/null && [ "$waited" -lt 100 ]; do
+    sleep 0.1; waited=$((waited + 1))
+  done
+  if kill -0 "$teepid" 2>/dev/null; then
+    stray=$(left_running)
+    if [ -n "$stray" ]; then
+      echo "$name: left running after it ended (now ended):" >&2
+      echo "$stray" | sed 's/^/  /' >&2
+      kill -9 $(echo "$stray" | cut -d' ' -f1) 2>/dev/null
+      [ "$status" -ne 0 ] || status=1
+    fi
+  fi
+  wait "$teepid"
+  return "$status"
+}
+
 start=$(date +%s%N)
-"$wine" "$@" 2>&1 | tee "$seen"
-rc=${PIPESTATUS[0]}
+run_once "$@"
+rc=$?
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 if [ "$rc" -ne 0 ] && [ ! -s "$seen" ] && [ "$ms" -lt 1000 ]; then
-  "$wine" "$@" 2>&1 | tee "$seen"
-  again=${PIPESTATUS[0]}
+  run_once "$@"
+  again=$?
   echo "$name: Wine ended it with status $rc after $ms ms before it printed anything; started again: status $again" |
     tee -a "$build/wine-restarts.log" >&2
   rc=$again
