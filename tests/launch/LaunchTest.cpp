@@ -286,6 +286,8 @@ TEST_P(SlowStart, ZarnAnswersMeanwhile)
     ASSERT_TRUE(WaitStartUpDone()) << "hotkeys not registered yet";
 
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(other.hwnd) != 0; }));
+    // The slow program runs (and can be ended) before the key is pressed.
+    ASSERT_TRUE(WaitUntil([&] { return launches.Log("slow").find("started ") != std::string::npos; }, 20000));
     ASSERT_TRUE(PressHotkeyOn(other.hwnd, kTrayIn));
     EXPECT_TRUE(WaitUntil([&] { return IsTrayed(zarn, other.hwnd); }, 20000));
     EXPECT_EQ(std::string::npos, launches.Log("slow").find("ready"))

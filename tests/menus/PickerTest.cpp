@@ -165,9 +165,13 @@ TEST_F(MenuTest, PickerIdsFollowZOrderWhileTheMenuIsSortedByTitle)
     HWND b = Start("/title=Banana");
     HWND c = Start("/title=Cherry");
     ASSERT_TRUE(a && b && c);
-    for (HWND w : {a, b, c})   // c ends on top, a lowest
-        SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_TRUE(WaitUntil([&] { return GetWindow(c, GW_HWNDNEXT) == b && GetWindow(b, GW_HWNDNEXT) == a; }));
+    // c ends on top, a lowest; raised again while a late activation of one
+    // of them (its own start, still under way) may reorder them.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND w : {a, b, c})
+            SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return GetWindow(c, GW_HWNDNEXT) == b && GetWindow(b, GW_HWNDNEXT) == a;
+    }));
 
     HMENU menu = BuildPickerMenu();
     ASSERT_NE(nullptr, menu);
