@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Keep.h"
 #include "Support.h"
 #include "TrayProbe.h"
 #include "ZarnMsg.h"
@@ -152,11 +153,15 @@ struct Forged {
     const char *name;
     Delivery how;
     UINT msg;
-    WPARAM wParam;   // ZARN: Zarn's own window; OTHER: a window Zarn was never given
+    WPARAM wParam;   // a window, named by one of these, or the value itself
     LPARAM lParam;
 };
-const WPARAM ZARN = (WPARAM)-2;
-const WPARAM OTHER = (WPARAM)-3;
+const WPARAM ZARN = (WPARAM)-2;     // Zarn's own window
+const WPARAM OTHER = (WPARAM)-3;    // a window Zarn was never given
+const WPARAM TRAYED = (WPARAM)-4;   // the trayed window, hidden with its icon
+const WPARAM SHOWN = (WPARAM)-5;    // a trayed window shown again, its icon kept
+
+bool Marked(HWND w) { return GetPropA(w, ZARN_MARK) != nullptr; }
 
 class ForgedMessage : public Guard, public ::testing::WithParamInterface<Forged> {};
 
@@ -173,7 +178,19 @@ TEST_P(ForgedMessage, ChangesNothingOfZarn)
         ASSERT_TRUE(other);
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(other->hwnd) != 0; }));
     }
-    WPARAM wParam = f.wParam == ZARN ? (WPARAM)zw : f.wParam == OTHER ? (WPARAM)other->hwnd : f.wParam;
+    TestWindow *shown = f.wParam == SHOWN ? Open("/title=Shown") : nullptr;
+    int nextId = 3;
+    if (f.wParam == SHOWN) {
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(TrayIn(shown->hwnd));
+        ASSERT_EQ("", StillTrayed(shown->hwnd, 3));
+        PostMessageA(zw, MSG_TRAY_WINDOW, 3, WM_LBUTTONDBLCLK);
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(shown->hwnd) && !IsIconic(shown->hwnd); }, kWait));
+        nextId = 4;
+    }
+    HWND named = f.wParam == ZARN ? zw : f.wParam == OTHER ? other->hwnd
+               : f.wParam == TRAYED ? t->hwnd : f.wParam == SHOWN ? shown->hwnd : nullptr;
+    WPARAM wParam = named ? (WPARAM)named : f.wParam;
     if (f.how == AFTER_WINDOW_MENU_OF_ID_1) {
         ASSERT_TRUE(AimWindowMenu(1));
         PostMessageA(zw, f.msg, wParam, f.lParam);
@@ -189,27 +206,48 @@ TEST_P(ForgedMessage, ChangesNothingOfZarn)
         SendMessageTimeoutA(zw, f.msg, wParam, f.lParam, SMTO_NORMAL, kWait, &r);
     }
     ASSERT_TRUE(Flush()) << "Zarn no longer handles its messages";
+    if (named) {
+        // Whatever Zarn asked of the window named has been answered (its
+        // thread takes sent messages in order), and the answer handled.
+        DWORD_PTR r;
+        ASSERT_TRUE(SendMessageTimeoutA(named, WM_NULL, 0, 0, SMTO_NORMAL, kWait, &r)) << "the window named hangs";
+        ASSERT_TRUE(Flush()) << "Zarn no longer handles its messages";
+    }
     EXPECT_EQ("", ZarnIntact());
     EXPECT_EQ("", StillTrayed(t->hwnd, 2));
     if (other) {
         EXPECT_TRUE(IsWindowVisible(other->hwnd) && !IsIconic(other->hwnd)) << "the window named was touched";
         EXPECT_EQ(2u, Icons().size()) << "an icon for the window named";
     }
+    if (shown) {
+        EXPECT_TRUE(IsWindowVisible(shown->hwnd) && !IsIconic(shown->hwnd)) << "the shown trayed window was hidden";
+        auto icons = Icons();
+        EXPECT_TRUE(icons.count(3) && icons[3].tip == "Shown") << "the shown trayed window lost its icon";
+        EXPECT_TRUE(Marked(shown->hwnd)) << "the shown trayed window was let go";
+    }
 
     // The next window trayed gets the next id, and Zarn's own icon stays its own.
     TestWindow *next = Open("/title=Next");
     ASSERT_TRUE(next);
     ASSERT_TRUE(TrayIn(next->hwnd));
-    EXPECT_EQ("", StillTrayed(next->hwnd, 3));
+    EXPECT_EQ("", StillTrayed(next->hwnd, nextId));
     EXPECT_EQ("", ZarnIntact());
 
-    // And its exit gives both back.
+    // And its exit gives every window back, none left marked.
     EXPECT_EQ(0u, zarn.Close(kWait));
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(t->hwnd) && IsWindowVisible(next->hwnd); }, kWait));
+    std::vector<HWND> given{t->hwnd, next->hwnd};
+    if (shown)
+        given.push_back(shown->hwnd);
+    for (HWND w : given) {
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(w) != 0; }, kWait)) << TitleOf(w) << " left hidden";
+        EXPECT_FALSE(Marked(w)) << TitleOf(w) << " still marked";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ForgedMessage, ::testing::Values(
     Forged{"DestroyedReportNamingZarn", POSTED, MSG_WINDOW_DESTROYED, ZARN, 0},
+    Forged{"DestroyedReportNamingTheTrayedWindow", POSTED, MSG_WINDOW_DESTROYED, TRAYED, 0},
+    Forged{"DestroyedReportNamingAShownTrayedWindow", POSTED, MSG_WINDOW_DESTROYED, SHOWN, 0},
     Forged{"MinimizedReportNamingZarn", SENT, MSG_WINDOW_MINIMIZED, ZARN, 0},
     Forged{"LaunchedNamingZarn", POSTED, MSG_WINDOW_LAUNCHED, ZARN, 0},
     Forged{"LaunchedNamingAWindowNotLaunched", POSTED, MSG_WINDOW_LAUNCHED, OTHER, 0},

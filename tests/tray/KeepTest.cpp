@@ -1,6 +1,6 @@
 // No trayed window is lost, end to end against the real zarn.exe: not when
-// Zarn is killed and started again, fed a huge message, told to quit or
-// told a lie, and no icon outlives its program. Zarn's icons are read from
+// Zarn is killed and started again, fed a huge message or told to quit,
+// and no icon outlives its program. Zarn's icons are read from
 // Wine's notification area, its registry is asked from outside.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -396,26 +396,6 @@ INSTANTIATE_TEST_SUITE_P(Feeds, KeepFeed, ::testing::Values(
     FeedCase{"ProgramSetsAFourMegabyteTitle", FEED_PROGRAM_TITLE, false},
     FeedCase{"PostedQuit", FEED_QUIT, true}),
     [](const ::testing::TestParamInfo<FeedCase> &i) { return std::string(i.param.name); });
-
-// Anyone can post a destruction report; for a window that is alive it must
-// never leave that window hidden without an icon.
-TEST_F(Keep, ForgedDestructionReportLosesNoWindow)
-{
-    ASSERT_TRUE(StartZarn());
-    HWND hidden = Win("Forged hidden"), shown = Win("Forged shown");
-    ASSERT_TRUE(hidden && shown);
-    ASSERT_TRUE(Tray(hidden));
-    ASSERT_TRUE(Tray(shown));
-    ASSERT_TRUE(ShowTrayed(shown));
-    for (HWND w : {hidden, shown})
-        PostMessageA(zw, MSG_WINDOW_DESTROYED, (WPARAM)w, 0);
-    ASSERT_TRUE(Flush());
-    EXPECT_TRUE(IsWindowVisible(hidden) || (IdOf(hidden) != 0 && AskRegistered(hidden) == 1))
-        << "hidden without an icon";
-    EXPECT_TRUE(IsWindowVisible(shown));
-    EXPECT_EQ(0u, zarn.Close(kWait));
-    ExpectAllGivenBack({hidden, shown});
-}
 
 // A trayed program killed without a word: its icon goes with it.
 struct KillCase {
