@@ -230,25 +230,41 @@ int IsOrdinaryWindow(HWND window)
     return InternalGetWindowText(window, title, 2) > 0;
 }
 
-int TrayAdoptWindow(HWND window)
+/* What a window's icon shows: its small icon and title. False for Zarn's
+   own window, one without a system menu, or one without any icon. */
+static int ReadTrayIcon(HWND window, HICON *icon, WCHAR *title)
 {
     if (IsZarnWindow(window) || !HasSystemMenu(window))
         return 0;
-    HICON icon = GetWindowSmallIcon(window);
-    if (!icon)
+    if (!(*icon = GetWindowSmallIcon(window)))
         return 0;
-    WCHAR title[TRAY_TIP_SIZE];
     ReadWindowTitle(window, title, TRAY_TIP_SIZE);
-    return TrayAddIcon(NULL, window, icon, title);
+    return 1;
 }
 
-/* The hide is queued right behind the minimize: the window goes as soon as
-   its thread gets to it, and the hook's report of the minimize then finds
-   it hidden already. A window without a hook is never left minimized
-   beside its icon either. */
+int TrayAdoptWindow(HWND window)
+{
+    HICON icon;
+    WCHAR title[TRAY_TIP_SIZE];
+    return ReadTrayIcon(window, &icon, title) ? TrayAddIcon(NULL, window, icon, title) : 0;
+}
+
+/* The window goes first, its hook and icon after, so that the hide waits
+   neither for the shell nor for the hook: the record, with its mark, is in
+   place before the hide is queued, and a refused icon gives the window
+   back. The hide is queued right behind the minimize: the window
+   goes as soon as its thread gets to it, and the hook's report of the
+   minimize then finds it hidden already. A window without a hook is never
+   left minimized beside its icon either. */
 int TrayInWindow(HWND window)
 {
-    if (!TrayAdoptWindow(window))
+    HICON icon;
+    WCHAR title[TRAY_TIP_SIZE];
+    if (!ReadTrayIcon(window, &icon, title))
+        return 0;
+    int known = TrayFindId(window);
+    int id = known ? known : TrayAddRecord(window);
+    if (!id)
         return 0;
     QueuedWindow *q = FindQueued(window);
     if (q)
@@ -258,7 +274,14 @@ int TrayInWindow(HWND window)
         NoteQueued(window, 0);
     }
     HideTrayedWindow(window);
-    return 1;
+    if (known)
+        return 1;
+    TrayHookRecord(window);
+    if (TrayShowRecordIcon(NULL, id, icon, title))
+        return 1;
+    GiveBackWindow(window);
+    TrayRemoveWindow(window);
+    return 0;
 }
 
 void ToggleTopMost(HWND window)

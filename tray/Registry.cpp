@@ -112,22 +112,38 @@ static int TrayAllocId(void)
     return result;
 }
 
-static TrayEntry *TrayInsertEntry(int id, HWND window, int hook)
+/* A trayed window's record (not Zarn's own) marks the window and watches
+   its program; its hook comes with TrayHookRecord. */
+static TrayEntry *TrayInsertEntry(int id, HWND window, int trayed)
 {
     TrayEntry *e = (TrayEntry *)HeapAlloc(GetProcessHeap(), 0, sizeof *e);
     if (!e)
         return NULL;
     e->id = id;
     e->window = window;
-    e->hook = hook ? HookWindow(window) : NULL;
+    e->hook = NULL;
     TrayLock();
     e->next = g_tray.head;
     g_tray.head = e;
     g_tray.count++;
     TrayUnlock();
-    if (hook)
+    if (trayed)
         KeepTrayedWindow(window);
     return e;
+}
+
+void TrayHookRecord(HWND window)
+{
+    HGLOBAL hook = HookWindow(window);
+    TrayLock();
+    TrayEntry *e = FindByWindow(g_tray.head, window);
+    if (e && !e->hook) {
+        e->hook = hook;
+        hook = NULL;
+    }
+    TrayUnlock();
+    if (hook)
+        UnhookWindow(hook);
 }
 
 static void TrayRemoveId(int id)
@@ -168,31 +184,45 @@ static BOOL ShowIcon(NOTIFYICONDATAW *nid)
     return NotifyShell(NIM_ADD, nid) || NotifyShell(NIM_MODIFY, nid);
 }
 
-/* A window the shell refuses an icon for is not trayed at all: no record,
-   hook or mark stays behind to hide it later without an icon. Zarn's own
-   record stays, for the re-add once a taskbar announces itself. */
-int TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text)
+/* A record, with its mark, for a window whose hook and icon come next (by
+   TrayHookRecord and TrayShowRecordIcon), so that the window can go before
+   either. A window recorded already keeps its id. */
+int TrayAddRecord(HWND window)
 {
-    TrayLock();
-    TrayEntry *known = FindByWindow(g_tray.head, window);
-    int knownId = known ? known->id : 0;
-    TrayUnlock();
-    if (knownId)
-        return knownId;
+    int id = TrayFindId(window);
+    if (id)
+        return id;
+    id = TrayAllocId();
+    return id && TrayInsertEntry(id, window, 1) ? id : 0;
+}
 
-    int id = TrayAllocId();
-    if (!id)
-        return 0;
-    if (!TrayInsertEntry(id, window, owner == NULL))
-        return 0;
-
+/* The icon of a record: owner NULL for a trayed window's. A refused icon
+   leaves the record to the caller. */
+int TrayShowRecordIcon(HWND owner, int id, HICON icon, const WCHAR *text)
+{
     NOTIFYICONDATAW nid;
     InitNotifyData(&nid, owner ? owner : GetMainWindow(), id, NIF_MESSAGE | NIF_ICON | NIF_TIP);
     nid.uCallbackMessage = CallbackFor(id);
     nid.hIcon = icon;
     CopyTip(nid.szTip, text);
     g_shownIcons[id] = icon;
-    if (ShowIcon(&nid))
+    return ShowIcon(&nid);
+}
+
+/* A window the shell refuses an icon for is not trayed at all: no record,
+   hook or mark stays behind to hide it later without an icon. Zarn's own
+   record stays, for the re-add once a taskbar announces itself. */
+int TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text)
+{
+    int id = TrayFindId(window);
+    if (id)
+        return id;
+    id = TrayAllocId();
+    if (!id || !TrayInsertEntry(id, window, owner == NULL))
+        return 0;
+    if (owner == NULL)
+        TrayHookRecord(window);
+    if (TrayShowRecordIcon(owner, id, icon, text))
         return id;
     if (owner == NULL && RecordOwner(id) == window)
         TrayRemoveId(id);

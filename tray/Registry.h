@@ -27,6 +27,10 @@ const TrayEntry *TrayListHead(void);
 int  TrayListCount(void);
 
 int  TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text);
+/* TrayAddIcon in steps, for a window hidden in between. */
+int  TrayAddRecord(HWND window);
+void TrayHookRecord(HWND window);
+int  TrayShowRecordIcon(HWND owner, int id, HICON icon, const WCHAR *text);
 int  TrayFindId(HWND window);
 int  TrayIsHooked(HWND window);   /* 1 when its record holds a hook */
 HWND TrayFindWindow(int id);

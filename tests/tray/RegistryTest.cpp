@@ -158,7 +158,8 @@ TEST_F(Registry, RefusedTrayInLeavesNoRecordHookOrMark)
     EXPECT_EQ(0, TrayFindId(w)) << "a record";
     EXPECT_EQ(nullptr, Entry(w));
     EXPECT_FALSE(GetPropA(w, ZARN_MARK)) << "a mark";
-    EXPECT_TRUE(IsWindowVisible(w) && !IsIconic(w)) << "not left as it was";
+    WaitForPendingChanges(10000);
+    EXPECT_TRUE(IsWindowVisible(w) && !IsIconic(w)) << "not given back";
     EXPECT_FALSE(minimize()) << "its hook still reports";
     EXPECT_TRUE(IsWindowVisible(w)) << "hidden by a later minimize, with no icon";
 
