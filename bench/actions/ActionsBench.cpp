@@ -1,8 +1,10 @@
 // How long the TrayIn hotkey takes from the key press to the focused window
 // being hidden (key, hotkey message, focus search, icon, minimize, the
 // hook's report, hide), against the same window minimized and hidden by
-// direct calls from this process in the same run (the floor); and beside it
-// a 32-bit window, hooked through the x64 Zarn's 32-bit helper.
+// direct calls from this process in the same run (the floor), and the key
+// alone (a hotkey of this process: what any hotkey costs before its
+// program acts); and beside it a 32-bit window, hooked through the x64
+// Zarn's 32-bit helper.
 #include <windows.h>
 #include <stdio.h>
 #include <algorithm>
@@ -16,6 +18,7 @@ namespace {
 
 const int kRuns = 15;
 const int kFirstTrayedId = 2;
+const int kKeyFloorId = 0x7A01;   // Ctrl+Alt+F9, which Zarn leaves alone
 
 // Wine now and then leaves the activation with the desktop after a window
 // was hidden; asking again brings it over.
@@ -111,7 +114,8 @@ int main()
     // about two seconds and would hide what is measured.
     HWND other = CreateWindowA("STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 120, 60,
                                NULL, NULL, NULL, NULL);
-    std::vector<double> hotkey, hotkey32, first32, floor;
+    std::vector<double> hotkey, hotkey32, first32, floor, key;
+    bool keyFloor = RegisterHotKey(NULL, kKeyFloorId, MOD_ALT | MOD_CONTROL, VK_F9) != FALSE;
     if (w32 && !TrayInOnce(zw, w32, &first32))   // starts the helper
         w32 = nullptr;
     for (int run = 0; run < kRuns; run++) {
@@ -124,6 +128,16 @@ int main()
             floor.push_back(Ms(t0, Now()));
         ShowWindow(w, SW_SHOWMINIMIZED);
         ShowWindow(w, SW_RESTORE);
+
+        // The key alone: pressed until its hotkey message reaches this thread.
+        if (keyFloor) {
+            Settle();
+            MSG m;
+            t0 = Now();
+            SendKeys(MOD_ALT | MOD_CONTROL, VK_F9);
+            if (Poll([&] { return PeekMessageA(&m, NULL, WM_HOTKEY, WM_HOTKEY, PM_REMOVE) != FALSE; }))
+                key.push_back(Ms(t0, Now()));
+        }
 
         if (!TrayInOnce(zw, w, &hotkey)) {
             printf("run %d: 64-bit window\n", run);
@@ -138,12 +152,16 @@ int main()
         printf("%d runs lost their focus or key press (a loaded machine)\n", g_lost);
     PrintTimes("TrayIn key to hidden", hotkey);
     PrintTimes("direct minimize + hide", floor);
+    PrintTimes("key to hotkey message (this process)", key);
     if (!hotkey.empty() && !floor.empty() && Median(floor) > 0)
     {
         printf("ratio (median TrayIn / median floor, goal <= 1.5): %.2f\n", Median(hotkey) / Median(floor));
         // The least of each: what is left when the machine's other work stays out of the way.
         printf("ratio (least TrayIn / least floor): %.2f\n",
                *std::min_element(hotkey.begin(), hotkey.end()) / *std::min_element(floor.begin(), floor.end()));
+        if (!key.empty())
+            printf("ratio (median TrayIn / (median key + median floor)): %.2f\n",
+                   Median(hotkey) / (Median(key) + Median(floor)));
     }
     if (w32) {
         PrintTimes("32-bit window, first TrayIn", first32);
