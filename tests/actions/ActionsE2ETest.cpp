@@ -65,7 +65,7 @@ protected:
     void TrayByHotkey(HWND w)
     {
         ASSERT_TRUE(FocusWindow(w));
-        PressHotkey(kTrayIn);
+        ASSERT_TRUE(PressHotkey(kTrayIn));
         ASSERT_TRUE(WaitHidden(w)) << "TrayIn did not hide the window";
     }
 };
@@ -122,7 +122,7 @@ TEST_F(ZarnE2E, TrayInOnTheShownTrayedWindowTakesItOutAndLeavesItInFront)
 
     ASSERT_TRUE(FocusWindow(tw.hwnd));
     tw.Mark();
-    PressHotkey(kTrayIn);
+    ASSERT_TRUE(PressHotkey(kTrayIn));
     ASSERT_TRUE(FlushWithTopMost(tw.hwnd)) << "TopMost hotkey not handled";
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
@@ -139,7 +139,7 @@ TEST_F(ZarnE2E, TrayInOnAMinimizedWindowHidesItWithoutTheMinimizeStep)
     ASSERT_TRUE(IsIconic(tw.hwnd));
     SendMessageA(tw.hwnd, TW_FOCUSOWNED, 0, 0);
     tw.Mark();
-    PressHotkey(kTrayIn);
+    ASSERT_TRUE(PressHotkey(kTrayIn));
     ASSERT_TRUE(WaitHidden(tw.hwnd));
     EXPECT_EQ(1, ReportMinimized(tw.hwnd));
     std::string log = tw.Since();
@@ -158,9 +158,9 @@ TEST_F(ZarnE2E, FocusInAnOwnedDialogActsOnTheOwner)
     SendMessageA(tw.hwnd, TW_FOCUSOWNED, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == owned; }));
 
-    PressHotkey(kTopMost);
+    ASSERT_TRUE(PressHotkey(kTopMost));
     EXPECT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd); }));
-    PressHotkey(kTrayIn);
+    ASSERT_TRUE(PressHotkey(kTrayIn));
     ASSERT_TRUE(WaitHidden(tw.hwnd));
     EXPECT_EQ(1, ReportMinimized(tw.hwnd));
     EXPECT_EQ(0, ReportMinimized(owned));
@@ -171,8 +171,8 @@ TEST_F(ZarnE2E, WindowWithoutSystemMenuIsRefusedByTrayInAndMinimize)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open("/nosysmenu"));
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    PressHotkey(kTrayIn);
-    PressHotkey(kMinimize);
+    ASSERT_TRUE(PressHotkey(kTrayIn));
+    ASSERT_TRUE(PressHotkey(kMinimize));
     ASSERT_TRUE(FlushWithTopMost(tw.hwnd)) << "TopMost hotkey not handled";   // TopMost needs no system menu
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
     EXPECT_FALSE(IsIconic(tw.hwnd));
@@ -195,7 +195,7 @@ TEST_P(MinimizeHotkey, GoesThroughTheWindowsOwnSysCommand)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open(GetParam().options));
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    PressHotkey(kMinimize);
+    ASSERT_TRUE(PressHotkey(kMinimize));
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(tw.hwnd) != 0; }));
     std::string log = tw.Since();
     EXPECT_TRUE(Has(log, "syscommand f020 -1")) << "as from a system accelerator: " << log;
@@ -227,9 +227,9 @@ TEST_P(TopMostTwice, RestoresTheStateAndNeverMovesSizesOrActivates)
     GetWindowRect(tw.hwnd, &before);
     tw.Mark();
 
-    PressHotkey(kTopMost);
+    ASSERT_TRUE(PressHotkey(kTopMost));
     ASSERT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd) != initially; }));
-    PressHotkey(kTopMost);
+    ASSERT_TRUE(PressHotkey(kTopMost));
     ASSERT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd) == initially; }));
 
     RECT after;
@@ -267,9 +267,9 @@ TEST_F(ZarnE2E, NoFocusedWindowMeansNoAction)
     SetFocus(NULL);
     ASSERT_EQ(nullptr, GetFocus());
 
-    PressHotkey(kTopMost);
-    PressHotkey(kTrayIn);
-    PressHotkey(kMinimize);
+    ASSERT_TRUE(PressHotkey(kTopMost));
+    ASSERT_TRUE(PressHotkey(kTrayIn));
+    ASSERT_TRUE(PressHotkey(kMinimize));
     PostMessageA(zw, WM_COMMAND, IDM_WINDOW_BASE + kFirstTrayedId, 0);
     ASSERT_TRUE(WaitShown(marker.hwnd)) << "the marker restore was not handled";
 
@@ -401,7 +401,7 @@ TEST_P(MinimizeAgain, HidesTheShownTrayedWindowAgain)
         break;
     case MINIMIZE_HOTKEY:
         ASSERT_TRUE(FocusWindow(tw.hwnd));
-        PressHotkey(kMinimize);
+        ASSERT_TRUE(PressHotkey(kMinimize));
         break;
     case MENU_COMMAND: {
         // A right-click on its icon shows the window's menu, which keeps the
@@ -413,7 +413,7 @@ TEST_P(MinimizeAgain, HidesTheShownTrayedWindowAgain)
         HWND menu = nullptr;
         ASSERT_TRUE(WaitUntil([&] { return (menu = FindWindowA("#32768", NULL)) && IsWindowVisible(menu); }))
             << "no popup menu";
-        PressHotkey(Keys{0, VK_ESCAPE});
+        ASSERT_TRUE(PressHotkey(Keys{0, VK_ESCAPE}));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }));
         SendMessageA(zw, WM_COMMAND, IDM_MINIMIZE, 0);
         break;
@@ -448,9 +448,9 @@ TEST_F(ChangedIni, CollisionGoesToMinimizeAndDefaultsNoLongerWork)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open());
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    PressHotkey(kTrayIn);    // its default: the key is present, so no default
-    PressHotkey(kTopMost);   // its default: moved away
-    PressHotkey(kMinimize);  // Minimize's, and wanted by TrayIn too
+    ASSERT_TRUE(PressHotkey(kTrayIn));    // its default: the key is present, so no default
+    ASSERT_TRUE(PressHotkey(kTopMost));   // its default: moved away
+    ASSERT_TRUE(PressHotkey(kMinimize));  // Minimize's, and wanted by TrayIn too
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(tw.hwnd) != 0; }));
     EXPECT_TRUE(Has(tw.Since(), "syscommand f020 -1")) << "Minimize, not TrayIn: " << tw.Since();
     EXPECT_TRUE(IsWindowVisible(tw.hwnd));
@@ -465,7 +465,7 @@ TEST_F(ChangedIni, TheChangedHotkeyWorks)
     LoggedWindow tw;
     ASSERT_TRUE(tw.Open());
     ASSERT_TRUE(FocusWindow(tw.hwnd));
-    PressHotkey(Keys{MOD_CONTROL | MOD_SHIFT, VK_F7});
+    ASSERT_TRUE(PressHotkey(Keys{MOD_CONTROL | MOD_SHIFT, VK_F7}));
     EXPECT_TRUE(WaitUntil([&] { return IsTopMost(tw.hwnd); }));
 }
 

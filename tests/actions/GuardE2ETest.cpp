@@ -305,7 +305,7 @@ TEST_P(MenuThenKey, ActsOnTheWindowFocusedBeforeTheMenuAndLeavesZarnAlone)
 
     switch (c.action) {
     case TRAY_IN:
-        PressHotkey(kTrayIn);
+        ASSERT_TRUE(PressHotkey(kTrayIn));
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(f); }, kWait)) << "not trayed";
         break;
     case MINIMIZE:
@@ -315,11 +315,11 @@ TEST_P(MenuThenKey, ActsOnTheWindowFocusedBeforeTheMenuAndLeavesZarnAlone)
         if (c.whileOpen)
             PostMessageA(zw, WM_HOTKEY, 0, MAKELPARAM(kMinimize.mods, kMinimize.vk));
         else
-            PressHotkey(kMinimize);
+            ASSERT_TRUE(PressHotkey(kMinimize));
         EXPECT_TRUE(WaitUntil([&] { return IsIconic(f) != 0; }, kWait)) << "not minimized";
         break;
     case ALT_F4:
-        PressHotkey(kAltF4);
+        ASSERT_TRUE(PressHotkey(kAltF4));
         EXPECT_NE(STILL_ACTIVE, focused->proc.Wait(kWait)) << "the focused program did not close";
         break;
     }
