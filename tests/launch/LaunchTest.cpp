@@ -359,6 +359,7 @@ TEST(Launch, OnlyItsOwnLaunchReportTrays)
     HWND w = launches.Window("prog");
     ASSERT_NE(nullptr, w);
     ASSERT_TRUE(WaitUntil([&] { return IsTrayed(zarn, w); }, 20000));
+    ASSERT_TRUE(FlushZarn(zarn, 10000));   // the icon follows the hide
     std::vector<ShellIcon> icons;
     ASSERT_TRUE(ReadShellIcons(zarn, &icons));
     UINT id = 0;
