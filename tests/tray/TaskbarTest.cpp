@@ -53,6 +53,7 @@ protected:
             ASSERT_TRUE(PressHotkeyOn(w, kTrayIn)) << i;
             ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(w); }, kWait)) << i;
         }
+        ASSERT_TRUE(FlushZarn(zw, kWait));   // the last icon follows its window's hide
     }
     // Id -> tooltip of every icon Zarn has, and how often each id is there.
     std::map<UINT, std::string> Icons(std::map<UINT, int> *counts = nullptr)
