@@ -1,6 +1,7 @@
 // "TaskbarCreated" against the real zarn.exe, with its requests to the
 // notification area written down on their way (ShellTap): a forged one,
-// with every icon still there, changes nothing; a burst of a thousand, with
+// with every icon still there, changes nothing; one from a notification area
+// that lost Zarn's icons brings every icon back; a burst of a thousand, with
 // fifty windows trayed, costs a re-add or two, not one each, and a message
 // posted after the burst is handled within them; the same with Zarn's menu
 // open, whose own loop then handles Zarn's messages.
@@ -135,6 +136,68 @@ TEST_F(Taskbar, ForgedWithIconsPresentChangesNothing)
         EXPECT_EQ((UINT)(NIF_MESSAGE | NIF_ICON | NIF_TIP), q[1].flags);
         EXPECT_TRUE(q[1].answer) << "icon #" << id.first << " not brought up to date";
     }
+}
+
+// The shell's answer about one of Zarn's icons: whether it holds it (an
+// empty change is accepted only for an icon that is there).
+bool ShellHolds(HWND zarn, UINT id)
+{
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = zarn;
+    nid.uID = id;
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+// A notification area that comes back without Zarn's icons, as Explorer's
+// does after a restart (Wine's own cannot be restarted while programs run,
+// so the icons are taken out of it instead, as a new shell would not have
+// them), and says so by broadcast: every icon comes back once, with its
+// tooltip and callback, and a double-click on a re-added icon restores its
+// window.
+TEST_F(Taskbar, EmptiedNotificationAreaGetsEveryIconBack)
+{
+    TrayWindows(3);
+    std::vector<ShellIcon> before;
+    std::string why;
+    ASSERT_TRUE(ReadShellIcons(zw, &before, &why)) << why;
+    ASSERT_EQ(4u, before.size());
+    for (const ShellIcon &i : before) {
+        ASSERT_TRUE(ShellHolds(zw, i.id)) << "icon #" << i.id;
+        NOTIFYICONDATAW nid = {};
+        nid.cbSize = sizeof nid;
+        nid.hWnd = zw;
+        nid.uID = i.id;
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid)) << "icon #" << i.id;
+        ASSERT_FALSE(ShellHolds(zw, i.id)) << "icon #" << i.id << " still there";
+    }
+
+    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
+    std::vector<ShellIcon> after;
+    EXPECT_TRUE(WaitUntil([&] { return ReadShellIcons(zw, &after) && after.size() >= before.size(); }, kWait))
+        << after.size() << " icons back";
+    EXPECT_EQ("", EveryIconOnce());
+    std::map<UINT, const ShellIcon *> back;
+    for (const ShellIcon &i : after)
+        back[i.id] = &i;
+    for (const ShellIcon &i : before) {
+        SCOPED_TRACE("icon #" + std::to_string(i.id));
+        ASSERT_EQ(1u, back.count(i.id));
+        EXPECT_EQ(i.tip, back[i.id]->tip);
+        EXPECT_EQ(i.callback, back[i.id]->callback);
+        EXPECT_NE(nullptr, back[i.id]->image);
+    }
+
+    HWND w = wins[1]->hwnd;
+    const ShellIcon *icon = nullptr;
+    for (const ShellIcon &i : after)
+        if (i.tip == TitleOf(w))
+            icon = &i;
+    ASSERT_NE(nullptr, icon);
+    EXPECT_EQ((UINT)MSG_TRAY_WINDOW, icon->callback);
+    PostMessageA(zw, icon->callback, icon->id, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(w) && !IsIconic(w); }, kWait))
+        << "a re-added icon does not restore its window";
 }
 
 struct BurstCase {
