@@ -138,15 +138,15 @@ TEST_F(Taskbar, ForgedWithIconsPresentChangesNothing)
     }
 }
 
-// The shell's answer about one of Zarn's icons: whether it holds it (an
-// empty change is accepted only for an icon that is there).
-bool ShellHolds(HWND zarn, UINT id)
+// A request of the test's own about one of Zarn's icons, and the shell's
+// answer. An empty NIM_MODIFY asks whether the shell holds the icon.
+bool AskShell(DWORD message, HWND zarn, UINT id)
 {
     NOTIFYICONDATAW nid = {};
     nid.cbSize = sizeof nid;
     nid.hWnd = zarn;
     nid.uID = id;
-    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+    return Shell_NotifyIconW(message, &nid) != FALSE;
 }
 
 // A notification area that comes back without Zarn's icons, as Explorer's
@@ -163,13 +163,9 @@ TEST_F(Taskbar, EmptiedNotificationAreaGetsEveryIconBack)
     ASSERT_TRUE(ReadShellIcons(zw, &before, &why)) << why;
     ASSERT_EQ(4u, before.size());
     for (const ShellIcon &i : before) {
-        ASSERT_TRUE(ShellHolds(zw, i.id)) << "icon #" << i.id;
-        NOTIFYICONDATAW nid = {};
-        nid.cbSize = sizeof nid;
-        nid.hWnd = zw;
-        nid.uID = i.id;
-        ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid)) << "icon #" << i.id;
-        ASSERT_FALSE(ShellHolds(zw, i.id)) << "icon #" << i.id << " still there";
+        ASSERT_TRUE(AskShell(NIM_MODIFY, zw, i.id)) << "icon #" << i.id;
+        ASSERT_TRUE(AskShell(NIM_DELETE, zw, i.id)) << "icon #" << i.id;
+        ASSERT_FALSE(AskShell(NIM_MODIFY, zw, i.id)) << "icon #" << i.id << " still there";
     }
 
     PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
