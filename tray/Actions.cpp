@@ -252,10 +252,10 @@ int TrayAdoptWindow(HWND window)
 /* The window goes first, its hook and icon after, so that the hide waits
    neither for the shell nor for the hook: the record, with its mark, is in
    place before the hide is queued, and a refused icon gives the window
-   back. The hide is queued right behind the minimize: the window
-   goes as soon as its thread gets to it, and the hook's report of the
-   minimize then finds it hidden already. A window without a hook is never
-   left minimized beside its icon either. */
+   back. The hide is queued right behind the minimize: the window goes as
+   soon as its thread gets to it, and the hook's report of the minimize
+   then finds it hidden already. A window without a hook is never left
+   minimized beside its icon either. */
 int TrayInWindow(HWND window)
 {
     HICON icon;

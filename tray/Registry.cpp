@@ -132,6 +132,8 @@ static TrayEntry *TrayInsertEntry(int id, HWND window, int trayed)
     return e;
 }
 
+/* Hooks a record's window; a hook that finds no record, or one hooked
+   already, is ended again. */
 void TrayHookRecord(HWND window)
 {
     HGLOBAL hook = HookWindow(window);
