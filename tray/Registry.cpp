@@ -132,6 +132,13 @@ static TrayEntry *TrayInsertEntry(int id, HWND window, int trayed)
     return e;
 }
 
+/* A record under the lowest free id; the id, or 0. */
+static int NewRecord(HWND window, int trayed)
+{
+    int id = TrayAllocId();
+    return id && TrayInsertEntry(id, window, trayed) ? id : 0;
+}
+
 /* Hooks a record's window; a hook that finds no record, or one hooked
    already, is ended again. */
 void TrayHookRecord(HWND window)
@@ -192,10 +199,7 @@ static BOOL ShowIcon(NOTIFYICONDATAW *nid)
 int TrayAddRecord(HWND window)
 {
     int id = TrayFindId(window);
-    if (id)
-        return id;
-    id = TrayAllocId();
-    return id && TrayInsertEntry(id, window, 1) ? id : 0;
+    return id ? id : NewRecord(window, 1);
 }
 
 /* The icon of a record: owner NULL for a trayed window's. A refused icon
@@ -219,8 +223,7 @@ int TrayAddIcon(HWND owner, HWND window, HICON icon, const WCHAR *text)
     int id = TrayFindId(window);
     if (id)
         return id;
-    id = TrayAllocId();
-    if (!id || !TrayInsertEntry(id, window, owner == NULL))
+    if (!(id = NewRecord(window, owner == NULL)))
         return 0;
     if (owner == NULL)
         TrayHookRecord(window);

@@ -276,8 +276,7 @@ TEST_P(SlowStart, ZarnAnswersMeanwhile)
         ASSERT_TRUE(z.Start("/J " + QuoteArg(command)));
     } else {
         ASSERT_TRUE(z.Start());
-        ASSERT_NE(nullptr, z.WaitWindow());
-        ASSERT_TRUE(WaitUntil([&] { return WaitForInputIdle(z.proc.pi.hProcess, 0) == 0; }));
+        ASSERT_NE(nullptr, z.WaitRunning());
         ASSERT_TRUE(second.Start("\"" + z.Exe() + "\" /J " + QuoteArg(command)));
         EXPECT_EQ(0u, second.Wait(20000));
     }

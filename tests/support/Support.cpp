@@ -297,6 +297,14 @@ HWND ZarnSandbox::WaitWindow(DWORD timeoutMs)
     return WaitForProcessWindow(proc.Pid(), "ZarnCLASS2", timeoutMs);
 }
 
+HWND ZarnSandbox::WaitRunning(DWORD timeoutMs)
+{
+    HWND w = WaitWindow(timeoutMs);
+    if (!w || !WaitUntil([&] { return WaitForInputIdle(proc.pi.hProcess, 0) == 0; }, timeoutMs))
+        return nullptr;
+    return w;
+}
+
 DWORD ZarnSandbox::Close(DWORD timeoutMs)
 {
     HWND w = FindProcessWindow(proc.Pid(), "ZarnCLASS2");

@@ -82,6 +82,9 @@ struct ZarnSandbox {
        hold the old ZarnDLL.DLL, which cannot be copied over then). */
     bool Restart(const std::string &args = "");
     HWND WaitWindow(DWORD timeoutMs = 10000);   /* its "ZarnCLASS2" window */
+    /* Its window once its message loop runs (start-up work done); null when
+       either does not come within timeoutMs. */
+    HWND WaitRunning(DWORD timeoutMs = 10000);
     DWORD Close(DWORD timeoutMs = 10000);       /* WM_CLOSE, then the exit code */
     std::string Exe() const { return dir + "zarn.exe"; }
     bool HasHelper() const;   /* x86\ZarnHook.exe and its library are in place */

@@ -22,9 +22,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(zarn.Start());
-        zw = zarn.WaitWindow();
+        zw = zarn.WaitRunning();
         ASSERT_NE(nullptr, zw);
-        ASSERT_TRUE(WaitUntil([&] { return WaitForInputIdle(zarn.proc.pi.hProcess, 0) == 0; }));
     }
     // 1 when an icon of Zarn's has this tooltip, 0 when none has, -1 unreadable.
     int Icon(const std::string &title)

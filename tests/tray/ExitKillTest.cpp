@@ -41,8 +41,8 @@ protected:
     {
         if (!(again ? zarn.Restart() : zarn.Start()))
             return false;
-        zw = zarn.WaitWindow(30000);
-        return zw && WaitUntil([&] { return WaitForInputIdle(zarn.proc.pi.hProcess, 0) == 0; }, 60000);
+        zw = zarn.WaitRunning(60000);
+        return zw != nullptr;
     }
     // Titles of the icons Zarn's window owns; false while the tray cannot be read.
     bool IconTitles(std::vector<std::string> *titles)

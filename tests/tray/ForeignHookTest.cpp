@@ -34,9 +34,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(zarn.Start());
-        zw = zarn.WaitWindow();
+        zw = zarn.WaitRunning();
         ASSERT_NE(nullptr, zw);
-        ASSERT_TRUE(WaitUntil([&] { return WaitForInputIdle(zarn.proc.pi.hProcess, 0) == 0; }));
         if (GetParam().is32) {
             ASSERT_TRUE(zarn.HasHelper()) << "build the x86 preset too";
         }

@@ -43,8 +43,8 @@ protected:
     {
         if (!(again ? zarn.Restart() : zarn.Start()))
             return false;
-        zw = zarn.WaitWindow(30000);
-        return zw && WaitUntil([&] { return WaitForInputIdle(zarn.proc.pi.hProcess, 0) == 0; }, 60000);
+        zw = zarn.WaitRunning(60000);
+        return zw != nullptr;
     }
     HWND Win(const std::string &title, const std::string &options = "")
     {

@@ -60,9 +60,8 @@ TEST_P(Race, WindowEndsShownOnceItsProgramWakes)
         program = X86BinDir() + "testwin.exe";
     }
     ASSERT_TRUE(zarn.Start());
-    zw = zarn.WaitWindow();
+    zw = zarn.WaitRunning();
     ASSERT_NE(nullptr, zw);
-    ASSERT_TRUE(WaitUntil([&] { return WaitForInputIdle(zarn.proc.pi.hProcess, 0) == 0; }));
 
     const std::string title = std::string("Race ") + c.name;
     ASSERT_TRUE(tw.proc.Start("\"" + program + "\" \"/title=" + title + "\""));

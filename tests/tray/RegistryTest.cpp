@@ -126,9 +126,9 @@ TEST_F(Registry, FullRegistryRefusesWithoutRecordHookOrIcon)
     EXPECT_EQ(254, TrayListCount());
 }
 
-// A TrayIn the shell refuses leaves the window as it was and nothing of
-// Zarn's on it: no record, no hook (its minimize goes unreported), no mark,
-// so a later minimize leaves it shown. The next TrayIn, accepted, trays it
+// A TrayIn the shell refuses gives the window back (shown, not minimized)
+// and leaves nothing of Zarn's on it: no record, no hook (its minimize goes
+// unreported), no mark, so a later minimize leaves it shown. The next TrayIn, accepted, trays it
 // with its icon (and there the same probe sees the hook's report).
 TEST_F(Registry, RefusedTrayInLeavesNoRecordHookOrMark)
 {
