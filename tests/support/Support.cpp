@@ -133,11 +133,17 @@ bool Process::Start(const std::string &commandLine, const char *dir, bool inheri
     si.cb = sizeof si;
     std::vector<char> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(0);
-    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, inherit, 0, NULL, dir, &si, &pi)) {
-        pi = PROCESS_INFORMATION{};
-        return false;
+    // Wine's CreateProcess has failed at random once in many runs (a program
+    // that exists and starts every other time): tried once more, and said.
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (CreateProcessA(NULL, cmd.data(), NULL, NULL, inherit, 0, NULL, dir, &si, &pi))
+            return true;
+        printf("Process::Start: CreateProcess failed (error %lu)%s: %s\n", GetLastError(),
+               attempt ? "" : ", trying once more", commandLine.c_str());
+        fflush(stdout);
     }
-    return true;
+    pi = PROCESS_INFORMATION{};
+    return false;
 }
 
 bool Process::Running() const
